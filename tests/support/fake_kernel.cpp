@@ -1,0 +1,159 @@
+#include "fake_kernel.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace fake {
+
+int FakeDevice::onOpen(int, int) { return 0; }
+void FakeDevice::onClose(int) {}
+
+ssize_t FakeDevice::read(int, void*, size_t)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+ssize_t FakeDevice::write(int, const void*, size_t)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+int FakeDevice::ioctl(int, unsigned long, void*)
+{
+    errno = ENOTTY;
+    return -1;
+}
+
+void* FakeDevice::mmap(int, size_t, int, int, off_t)
+{
+    errno = ENODEV;
+    return MAP_FAILED;
+}
+
+int FakeDevice::munmap(void*, size_t) { return 0; }
+
+void FakeDevice::setReadable(int fd, bool readable)
+{
+    uint64_t value = 0;
+    // Drain first so that the counter holds at most one, then raise it when wanted.
+    [[maybe_unused]] ssize_t drained = ::read(fd, &value, sizeof value);
+    if (readable) {
+        value = 1;
+        [[maybe_unused]] ssize_t written = ::write(fd, &value, sizeof value);
+    }
+}
+
+FakeKernel::FakeKernel() : m_previous(sysio::setKernel(this)) {}
+
+FakeKernel::~FakeKernel()
+{
+    sysio::setKernel(m_previous);
+    for (auto& [fd, node] : m_open) ::close(fd);
+}
+
+void FakeKernel::add(const std::string& path, std::shared_ptr<FakeDevice> device) { m_devices[path] = std::move(device); }
+
+void FakeKernel::unplug(const std::string& path)
+{
+    m_devices.erase(path);
+    for (auto& [fd, node] : m_open)
+        if (node.path == path) node.device.reset();
+}
+
+FakeKernel::OpenNode* FakeKernel::node(int fd)
+{
+    auto it = m_open.find(fd);
+    return it == m_open.end() ? nullptr : &it->second;
+}
+
+int FakeKernel::open(const char* path, int flags, mode_t mode)
+{
+    auto it = m_devices.find(path);
+    if (it == m_devices.end()) return m_real.open(path, flags, mode);
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) return -1;
+    if (it->second->onOpen(fd, flags) < 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    m_open[fd] = OpenNode{path, it->second};
+    return fd;
+}
+
+int FakeKernel::close(int fd)
+{
+    OpenNode* n = node(fd);
+    if (!n) return m_real.close(fd);
+    if (n->device) n->device->onClose(fd);
+    m_open.erase(fd);
+    return ::close(fd);
+}
+
+#define FAKE_DISPATCH(call, realCall)            \
+    OpenNode* n = node(fd);                      \
+    if (!n) return realCall;                     \
+    if (!n->device) {                            \
+        errno = ENODEV;                          \
+        return -1;                               \
+    }                                            \
+    return n->device->call
+
+ssize_t FakeKernel::read(int fd, void* buf, size_t len) { FAKE_DISPATCH(read(fd, buf, len), m_real.read(fd, buf, len)); }
+
+ssize_t FakeKernel::write(int fd, const void* buf, size_t len)
+{
+    FAKE_DISPATCH(write(fd, buf, len), m_real.write(fd, buf, len));
+}
+
+int FakeKernel::ioctl(int fd, unsigned long request, void* arg)
+{
+    FAKE_DISPATCH(ioctl(fd, request, arg), m_real.ioctl(fd, request, arg));
+}
+
+#undef FAKE_DISPATCH
+
+off_t FakeKernel::lseek(int fd, off_t offset, int whence)
+{
+    if (!node(fd)) return m_real.lseek(fd, offset, whence);
+    errno = ESPIPE;
+    return -1;
+}
+
+int FakeKernel::fsync(int fd)
+{
+    if (!node(fd)) return m_real.fsync(fd);
+    return 0;
+}
+
+void* FakeKernel::mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset)
+{
+    OpenNode* n = node(fd);
+    if (!n) return m_real.mmap(addr, len, prot, flags, fd, offset);
+    if (!n->device) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    void* mapped = n->device->mmap(fd, len, prot, flags, offset);
+    if (mapped != MAP_FAILED) m_mappings[mapped] = n->device;
+    return mapped;
+}
+
+int FakeKernel::munmap(void* addr, size_t len)
+{
+    auto it = m_mappings.find(addr);
+    if (it == m_mappings.end()) return m_real.munmap(addr, len);
+    int result = it->second->munmap(addr, len);
+    m_mappings.erase(it);
+    return result;
+}
+
+int FakeKernel::poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return m_real.poll(fds, count, timeoutMs); }
+
+}  // namespace fake

@@ -1,0 +1,41 @@
+// A temporary directory that lives as long as the object, for device roots and scratch files.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // path() + "/" + relative
+    std::string file(const std::string& relative) const;
+    // Writes `content` to `relative`, creating the directories on the way; returns the full path.
+    std::string write(const std::string& relative, const std::string& content) const;
+    // The whole content of `relative`, or an empty string.
+    std::string read(const std::string& relative) const;
+
+private:
+    std::string m_path;
+};
+
+// Sets an environment variable for the life of the object and restores the old value after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    bool m_had;
+    std::string m_old;
+};
+
+}  // namespace testsupport
