@@ -1,0 +1,39 @@
+// An RGB565 picture, optionally with an 8-bit alpha plane (PNG transparency). The screen, off-screen
+// drawing surfaces, loaded images and cursor pictures are all Bitmaps.
+#pragma once
+
+#include "lumo/color.h"
+#include "lumo/geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+class Bitmap {
+public:
+    // A width or height below 1 gives an empty bitmap.
+    Bitmap(int width, int height, Color fill = 0);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    Rect rect() const { return Rect(0, 0, m_width, m_height); }
+    bool isEmpty() const { return m_width == 0; }
+
+    Color* row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    const Color* row(int y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    Color pixel(int x, int y) const { return row(y)[x]; }
+    void setPixel(int x, int y, Color c) { row(y)[x] = c; }
+
+    bool hasAlpha() const { return !m_alpha.empty(); }
+    // Adds an alpha plane, fully opaque, when there is none.
+    void enableAlpha();
+    uint8_t* alphaRow(int y) { return m_alpha.data() + static_cast<size_t>(y) * m_width; }
+    const uint8_t* alphaRow(int y) const { return m_alpha.data() + static_cast<size_t>(y) * m_width; }
+
+    void fill(const Rect& area, Color c);
+
+private:
+    int m_width;
+    int m_height;
+    std::vector<Color> m_pixels;
+    std::vector<uint8_t> m_alpha;
+};
