@@ -1,0 +1,223 @@
+#include "lumo/dc.h"
+
+#include "lumo/desktop.h"
+#include "lumo/guirt.h"
+#include "lumo/screen.h"
+#include "lumo/text.h"
+#include "lumo/wnd.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+void DC::setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen* screen, Font* font)
+{
+    m_surface = surface;
+    m_surfaceOrigin = surfaceOrigin;
+    m_origin = origin;
+    m_clip = std::move(clip);
+    m_clip.intersect(Rect(surfaceOrigin.x, surfaceOrigin.y, surfaceOrigin.x + surface->width(),
+                          surfaceOrigin.y + surface->height()));
+    m_screen = screen;
+    m_font = font ? font : Font::defaultFont();
+}
+
+Color DC::setTextColor(Color color) { return std::exchange(m_textColor, color); }
+Color DC::setPenColor(Color color) { return std::exchange(m_penColor, color); }
+
+Font* DC::selectFont(Font* font)
+{
+    Font* previous = m_font;
+    if (font) m_font = font;
+    return previous;
+}
+
+Rect DC::toScreen(const Rect& client) const
+{
+    Rect r = client;
+    r.offset(m_origin.x, m_origin.y);
+    return r;
+}
+
+template <class Fn>
+void DC::forEachClipped(const Rect& area, Fn fn)
+{
+    if (!m_surface || area.isEmpty()) return;
+    for (const Rect& clip : m_clip.rects()) {
+        Rect part = area.intersect(clip);
+        if (part.isEmpty()) continue;
+        fn(part);
+        if (m_screen) m_screen->markChanged(part);
+    }
+}
+
+void DC::fillRect(const Rect& rect, Color color)
+{
+    forEachClipped(toScreen(rect), [&](const Rect& r) {
+        Rect onSurface = r;
+        onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+        m_surface->fill(onSurface, color);
+    });
+}
+
+void DC::drawHLine(int x1, int x2, int y) { fillRect(Rect(std::min(x1, x2), y, std::max(x1, x2) + 1, y + 1), m_penColor); }
+
+void DC::drawVLine(int y1, int y2, int x) { fillRect(Rect(x, std::min(y1, y2), x + 1, std::max(y1, y2) + 1), m_penColor); }
+
+void DC::drawRect(const Rect& rect)
+{
+    if (rect.isEmpty()) return;
+    drawHLine(rect.left, rect.right - 1, rect.top);
+    drawHLine(rect.left, rect.right - 1, rect.bottom - 1);
+    drawVLine(rect.top, rect.bottom - 1, rect.left);
+    drawVLine(rect.top, rect.bottom - 1, rect.right - 1);
+}
+
+void DC::plot(int x, int y)
+{
+    forEachClipped(Rect(x, y, x + 1, y + 1), [&](const Rect&) {
+        m_surface->setPixel(x - m_surfaceOrigin.x, y - m_surfaceOrigin.y, m_penColor);
+    });
+}
+
+void DC::drawLine(int x1, int y1, int x2, int y2)
+{
+    if (x1 == x2) return drawVLine(y1, y2, x1);
+    if (y1 == y2) return drawHLine(x1, x2, y1);
+    int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+    int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    for (int x = x1, y = y1;;) {
+        plot(x + m_origin.x, y + m_origin.y);
+        if (x == x2 && y == y2) break;
+        int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+}
+
+void DC::drawBitmap(int x, int y, const Bitmap* bitmap, const Rect* source, const Color* colorKey)
+{
+    if (!bitmap) return;
+    Rect from = source ? source->intersect(bitmap->rect()) : bitmap->rect();
+    if (from.isEmpty()) return;
+    // Where the source lands, in screen coordinates.
+    Rect to(x, y, x + from.width(), y + from.height());
+    to = toScreen(to);
+    int shiftX = from.left - to.left;  // screen x + shiftX = bitmap x
+    int shiftY = from.top - to.top;
+    forEachClipped(to, [&](const Rect& r) {
+        for (int sy = r.top; sy < r.bottom; ++sy) {
+            const Color* src = bitmap->row(sy + shiftY) + r.left + shiftX;
+            Color* dst = m_surface->row(sy - m_surfaceOrigin.y) + r.left - m_surfaceOrigin.x;
+            int count = r.width();
+            if (bitmap->hasAlpha()) {
+                const uint8_t* alpha = bitmap->alphaRow(sy + shiftY) + r.left + shiftX;
+                for (int i = 0; i < count; ++i)
+                    if (!colorKey || src[i] != *colorKey) dst[i] = blend565(dst[i], src[i], alpha[i]);
+            } else if (colorKey) {
+                for (int i = 0; i < count; ++i)
+                    if (src[i] != *colorKey) dst[i] = src[i];
+            } else {
+                std::memcpy(dst, src, count * sizeof(Color));
+            }
+        }
+    });
+}
+
+Size DC::getTextExtend(const char* text, int length)
+{
+    if (!text) return Size{0, m_font->lineHeight()};
+    const char* end = text + (length < 0 ? std::strlen(text) : static_cast<size_t>(length));
+    return Size{text::measure(*m_font, text, end), m_font->lineHeight()};
+}
+
+void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds)
+{
+    Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
+             baseline - glyph.top + glyph.height);
+    forEachClipped(box.intersect(bounds), [&](const Rect& r) {
+        for (int sy = r.top; sy < r.bottom; ++sy) {
+            const uint8_t* coverage = &glyph.coverage[static_cast<size_t>(sy - box.top) * glyph.width];
+            Color* dst = m_surface->row(sy - m_surfaceOrigin.y) - m_surfaceOrigin.x;
+            for (int sx = r.left; sx < r.right; ++sx) {
+                uint8_t c = coverage[sx - box.left];
+                if (c) dst[sx] = blend565(dst[sx], m_textColor, c);
+            }
+        }
+    });
+}
+
+void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int length)
+{
+    if (!textUtf8 || rect.isEmpty()) return;
+    const char* end = textUtf8 + (length < 0 ? std::strlen(textUtf8) : static_cast<size_t>(length));
+    bool wrap = align & (DT_WRAP | DT_WORDBREAK);
+    std::vector<text::Line> lines = text::layout(*m_font, textUtf8, end, rect.width(), wrap);
+
+    int lineHeight = m_font->lineHeight();
+    int blockHeight = lineHeight * static_cast<int>(lines.size());
+    int y = rect.top;
+    if (align & DT_BOTTOM)
+        y = rect.bottom - blockHeight;
+    else if (align & DT_VCENTER)
+        y = rect.top + (rect.height() - blockHeight) / 2;
+
+    Rect bounds = toScreen(rect);
+    for (const text::Line& line : lines) {
+        int x = rect.left;
+        if (align & DT_RIGHT)
+            x = rect.right - line.width;
+        else if (align & DT_CENTER)
+            x = rect.left + (rect.width() - line.width) / 2;
+        int penX = x + m_origin.x;
+        int baseline = y + m_origin.y + m_font->ascent();
+        for (const char* p = line.begin; p < line.end;) {
+            uint32_t cp = text::decodeUtf8(p, line.end);
+            if (cp == '\n' || cp == '\r') continue;
+            const Glyph* glyph = m_font->glyph(cp);
+            if (!glyph) return;  // no font to draw with
+            drawGlyph(*glyph, penX, baseline, bounds);
+            penX += glyph->advance;
+        }
+        y += lineHeight;
+    }
+}
+
+PaintDC::PaintDC(WndBase* wnd)
+{
+    Screen& screen = GuiRT::instance()->screen();
+    const Region* painting = GuiRT::instance()->desktop().paintRegion(wnd);
+    Region clip = painting ? *painting : Region(wnd->visibleScreenRect());
+    setup(&screen.frame(), Point{}, wnd->screenOrigin(), std::move(clip), &screen, wnd->getFont());
+}
+
+WndDC::WndDC(WndBase* wnd)
+{
+    Screen& screen = GuiRT::instance()->screen();
+    if (wnd)
+        setup(&screen.frame(), Point{}, wnd->screenOrigin(), Region(wnd->visibleScreenRect()), &screen, wnd->getFont());
+    else
+        setup(&screen.frame(), Point{}, Point{}, Region(screen.rect()), &screen, nullptr);
+}
+
+int MemDC::create(const Rect& rect, DC& compatible)
+{
+    if (rect.isEmpty() || !compatible.m_surface) return -1;
+    m_bitmap = std::make_unique<Bitmap>(rect.width(), rect.height());
+    Rect onScreen = compatible.toScreen(rect);
+    Region clip = compatible.m_clip;
+    clip.intersect(onScreen);
+    setup(m_bitmap.get(), Point{onScreen.left, onScreen.top}, compatible.m_origin, std::move(clip), nullptr,
+          compatible.m_font);
+    setTextColor(compatible.m_textColor);
+    setPenColor(compatible.m_penColor);
+    return 0;
+}

@@ -1,0 +1,103 @@
+// Drawing contexts. Coordinates are the client coordinates of the window drawn on; everything is
+// clipped to the context's region (screen coordinates): for a PaintDC the part of the window being
+// repainted, for a WndDC the visible part of the window (or the whole screen), for a MemDC the
+// region of the context it was made compatible with.
+#pragma once
+
+#include "lumo/bitmap.h"
+#include "lumo/font.h"
+#include "lumo/region.h"
+
+class Screen;
+class WndBase;
+
+// Alignment flags of drawText.
+enum DrawTextFlags : unsigned {
+    DT_TOP = 0x01,
+    DT_VCENTER = 0x02,
+    DT_BOTTOM = 0x04,
+    DT_LEFT = 0x10,
+    DT_CENTER = 0x20,
+    DT_WRAP = 0x40,  // 0x40 and 0x100 both wrap lines to the width and honour line breaks
+    DT_RIGHT = 0x80,
+    DT_WORDBREAK = 0x100,
+};
+
+class DC {
+public:
+    virtual ~DC() = default;
+    DC(const DC&) = delete;
+    DC& operator=(const DC&) = delete;
+
+    // Each setter returns the previous value.
+    Color setTextColor(Color color);
+    Color setPenColor(Color color);
+    Font* selectFont(Font* font);
+
+    void fillRect(const Rect& rect, Color color);
+    void drawText(const Rect& rect, const char* text, unsigned align, int length = -1);
+    // Lines in the pen colour; both end points are drawn.
+    void drawLine(int x1, int y1, int x2, int y2);
+    void drawHLine(int x1, int x2, int y);
+    void drawVLine(int y1, int y2, int x);
+    // The outline of the rectangle: its first and last columns and rows.
+    void drawRect(const Rect& rect);
+    // Copies `source` (null: the whole bitmap) to (x, y). Pixels of `colorKey`, when given, are left
+    // out; a bitmap with an alpha plane is blended.
+    void drawBitmap(int x, int y, const Bitmap* bitmap, const Rect* source = nullptr, const Color* colorKey = nullptr);
+
+    // The size of text as one line in the selected font.
+    Size getTextExtend(const char* text, int length = -1);
+    // The surface drawn on: the screen's frame, or a MemDC's own bitmap.
+    Bitmap* getBitmap() { return m_surface; }
+    const Region& region() const { return m_clip; }
+
+protected:
+    DC() = default;
+    // surfaceOrigin: the screen position of the surface's first pixel; origin: the screen position
+    // of the client's (0, 0); screen: set when drawing on the screen, whose changes are then marked.
+    void setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen* screen, Font* font);
+
+private:
+    Rect toScreen(const Rect& client) const;
+    // Calls fn(r) for every part r of `area` (screen coordinates) inside the clip.
+    template <class Fn>
+    void forEachClipped(const Rect& area, Fn fn);
+    void plot(int x, int y);
+    void drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds);
+
+    Bitmap* m_surface = nullptr;
+    Point m_surfaceOrigin;
+    Point m_origin;
+    Region m_clip;
+    Screen* m_screen = nullptr;
+    Font* m_font = nullptr;
+    Color m_textColor = 0;
+    Color m_penColor = 0;
+
+    friend class MemDC;
+};
+
+// Paints a window from its onPaint: clipped to the part being repainted.
+class PaintDC : public DC {
+public:
+    explicit PaintDC(WndBase* wnd);
+};
+
+// Draws on a window at any time (clipped to its visible part), or on the whole screen (null).
+class WndDC : public DC {
+public:
+    explicit WndDC(WndBase* wnd);
+};
+
+// An off-screen surface for a rectangle of a compatible context, drawn in that context's
+// coordinates and copied in one step with drawBitmap(rect.left, rect.top, getBitmap()).
+class MemDC : public DC {
+public:
+    MemDC() = default;
+    // 0 on success; -1 (and nothing can be drawn) for an empty rectangle.
+    int create(const Rect& rect, DC& compatible);
+
+private:
+    std::unique_ptr<Bitmap> m_bitmap;
+};

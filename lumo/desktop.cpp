@@ -1,0 +1,163 @@
+#include "lumo/desktop.h"
+
+#include "lumo/screen.h"
+#include "lumo/wnd.h"
+
+#include <algorithm>
+
+Desktop::~Desktop()
+{
+    deletePending();
+    while (!m_topLevels.empty()) delete m_topLevels.back();  // each removes itself
+}
+
+void Desktop::addTopLevel(WndBase* wnd)
+{
+    // Topmost windows stay above the others; a new window goes on top of its kind.
+    auto position = m_topLevels.end();
+    if (!wnd->isStyle(WS_TOPMOST))
+        position = std::find_if(m_topLevels.begin(), m_topLevels.end(), [](WndBase* w) { return w->isStyle(WS_TOPMOST); });
+    m_topLevels.insert(position, wnd);
+    updateActive();
+}
+
+void Desktop::removeTopLevel(WndBase* wnd)
+{
+    m_topLevels.erase(std::remove(m_topLevels.begin(), m_topLevels.end(), wnd), m_topLevels.end());
+    updateActive();
+}
+
+void Desktop::windowShown(WndBase* wnd, bool)
+{
+    if (wnd->isTopLevel()) updateActive();
+}
+
+void Desktop::updateActive()
+{
+    WndBase* active = nullptr;
+    for (auto it = m_topLevels.rbegin(); it != m_topLevels.rend() && !active; ++it)
+        if ((*it)->isVisible()) active = *it;
+    if (active == m_active) return;
+    WndBase* previous = m_active;
+    m_active = active;
+    if (auto* main = dynamic_cast<MainWndBase*>(previous)) main->onActivate(false);
+    if (auto* main = dynamic_cast<MainWndBase*>(active)) main->onActivate(true);
+}
+
+WndBase* Desktop::findById(int id) const
+{
+    for (auto it = m_topLevels.rbegin(); it != m_topLevels.rend(); ++it) {
+        std::vector<WndBase*> pending{*it};
+        for (size_t i = 0; i < pending.size(); ++i) {
+            if (pending[i]->m_id == id) return pending[i];
+            pending.insert(pending.end(), pending[i]->m_children.begin(), pending[i]->m_children.end());
+        }
+    }
+    return nullptr;
+}
+
+void Desktop::setFocus(WndBase* wnd)
+{
+    WndBase* top = wnd;
+    while (top->m_parent) top = top->m_parent;
+    WndBase* previous = top->m_focus;
+    if (previous == wnd) return;
+    top->m_focus = wnd;
+    if (previous) {
+        previous->m_status &= ~WST_FOCUS;
+        previous->onFocus(false);
+    }
+    wnd->m_status |= WST_FOCUS;
+    wnd->onFocus(true);
+}
+
+WndBase* Desktop::keyTarget() const
+{
+    if (!m_active || !m_active->isStyle(WS_KEYBOARD)) return nullptr;
+    WndBase* focus = m_active->m_focus;
+    return focus && focus->isVisible() ? focus : m_active;
+}
+
+WndBase* Desktop::hit(WndBase* wnd, int x, int y) const
+{
+    if (!wnd->visibleScreenRect().ptInRect(x, y)) return nullptr;
+    for (auto it = wnd->m_children.rbegin(); it != wnd->m_children.rend(); ++it)
+        if (WndBase* inner = hit(*it, x, y)) return inner;
+    return wnd;
+}
+
+WndBase* Desktop::pointerTarget(int x, int y, unsigned kind)
+{
+    WndBase* target = m_capture;
+    if (!target || kind == MOUSE_PRESS) {
+        target = nullptr;
+        for (auto it = m_topLevels.rbegin(); it != m_topLevels.rend() && !target; ++it) target = hit(*it, x, y);
+    }
+    if (kind == MOUSE_PRESS) m_capture = target;
+    if (kind == MOUSE_RELEASE) m_capture = nullptr;
+    if (!target) return nullptr;
+
+    WndBase* top = target;
+    while (top->m_parent) top = top->m_parent;
+    if (auto* main = dynamic_cast<MainWndBase*>(top))
+        if (main->preprocessMouseEvent(x, y, kind)) return nullptr;
+    return target;
+}
+
+void Desktop::invalidate(const Rect& screenRect) { m_invalid.add(screenRect.intersect(m_screen.rect())); }
+
+void Desktop::paint()
+{
+    if (m_invalid.isEmpty()) return;
+    Region invalid;
+    std::swap(invalid, m_invalid);
+    std::vector<WndBase*> stack = m_topLevels;
+    for (WndBase* top : stack) paintTree(top, invalid);
+}
+
+void Desktop::paintTree(WndBase* wnd, const Region& invalid)
+{
+    Rect visible = wnd->visibleScreenRect();
+    if (visible.isEmpty()) return;
+    Region region = invalid;
+    region.intersect(visible);
+    if (region.isEmpty()) return;
+
+    m_painting = wnd;
+    m_paintingRegion = &region;
+    wnd->onPaint();
+    m_painting = nullptr;
+    m_paintingRegion = nullptr;
+
+    std::vector<WndBase*> children = wnd->m_children;
+    for (WndBase* child : children) paintTree(child, region);
+}
+
+void Desktop::forget(WndBase* wnd)
+{
+    if (m_capture == wnd) m_capture = nullptr;
+    if (m_painting == wnd) m_painting = nullptr;
+    WndBase* top = wnd;
+    while (top->m_parent) top = top->m_parent;
+    if (top->m_focus == wnd) top->m_focus = nullptr;
+    wnd->m_status &= ~WST_FOCUS;
+    if (m_active == wnd) {
+        m_active = nullptr;
+        updateActive();
+    }
+}
+
+void Desktop::deleteLater(WndBase* wnd)
+{
+    if (std::find(m_pendingDelete.begin(), m_pendingDelete.end(), wnd) == m_pendingDelete.end())
+        m_pendingDelete.push_back(wnd);
+}
+
+void Desktop::deletePending()
+{
+    while (!m_pendingDelete.empty()) {
+        std::vector<WndBase*> batch;
+        batch.swap(m_pendingDelete);
+        for (WndBase* wnd : batch) delete wnd;
+    }
+}

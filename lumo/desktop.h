@@ -1,0 +1,64 @@
+// The window manager: the stack of top-level windows, activation, focus, pointer capture, the
+// invalid area and the paint pass, and the deferred deletion of windows.
+#pragma once
+
+#include "lumo/region.h"
+
+#include <vector>
+
+class Screen;
+class WndBase;
+
+class Desktop {
+public:
+    explicit Desktop(Screen& screen) : m_screen(screen) {}
+    // Deletes the top-level windows still there: the layer ends with them.
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    void addTopLevel(WndBase* wnd);
+    void removeTopLevel(WndBase* wnd);
+    void windowShown(WndBase* wnd, bool shown);
+    // The topmost visible top-level window, which is the active one.
+    WndBase* topWindow() const { return m_active; }
+    // The window with this id: top-level windows from the top down, each before its children.
+    WndBase* findById(int id) const;
+
+    void setFocus(WndBase* wnd);
+    // Where keys go: the focused window of the active top-level window (or the window itself);
+    // null when the active window does not take the keyboard.
+    WndBase* keyTarget() const;
+    // Where a pointer event at (x, y) goes: the window that captured the pointer, else the topmost
+    // visible window under the point, which captures it on a press. Null when there is none or its
+    // top-level window consumed the event in preprocessMouseEvent.
+    WndBase* pointerTarget(int x, int y, unsigned kind);
+
+    void invalidate(const Rect& screenRect);
+    bool hasInvalid() const { return !m_invalid.isEmpty(); }
+    // Repaints the invalid area: every visible window over it, bottom to top, parents before
+    // children, each clipped to its part of the area.
+    void paint();
+    // The area `wnd` repaints now, while its onPaint runs; null otherwise.
+    const Region* paintRegion(const WndBase* wnd) const { return wnd == m_painting ? m_paintingRegion : nullptr; }
+
+    // Drops every reference to a window that goes away.
+    void forget(WndBase* wnd);
+    void deleteLater(WndBase* wnd);
+    // Deletes the destroyed windows; called when no handler is running.
+    void deletePending();
+
+private:
+    void updateActive();
+    void paintTree(WndBase* wnd, const Region& invalid);
+    WndBase* hit(WndBase* wnd, int x, int y) const;
+
+    Screen& m_screen;
+    std::vector<WndBase*> m_topLevels;  // bottom to top
+    WndBase* m_active = nullptr;
+    WndBase* m_capture = nullptr;
+    Region m_invalid;
+    const WndBase* m_painting = nullptr;
+    const Region* m_paintingRegion = nullptr;
+    std::vector<WndBase*> m_pendingDelete;
+};

@@ -1,0 +1,141 @@
+#include "lumo/guiapp.h"
+
+#include "lumo/clock.h"
+#include "lumo/desktop.h"
+#include "lumo/guirt.h"
+#include "lumo/msgloop.h"
+#include "lumo/screen.h"
+#include "lumo/wnd.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+GuiApp* s_app = nullptr;
+}
+
+GuiApp* theGuiApp() { return s_app; }
+
+GuiApp::GuiApp() { s_app = this; }
+
+GuiApp::~GuiApp()
+{
+    term();
+    if (s_app == this) s_app = nullptr;
+}
+
+int GuiApp::init(const char* name)
+{
+    if (!GuiRT::instance() || !GuiRT::instance()->isUp()) return -1;
+    m_name = name ? name : "";
+    return 0;
+}
+
+void GuiApp::term()
+{
+    for (LUMOMessage& msg : m_queue) std::free(msg.text);
+    m_queue.clear();
+}
+
+int GuiApp::run()
+{
+    m_exitRequested = false;
+    while (!m_exitRequested) step(true);
+    return m_exitCode;
+}
+
+void GuiApp::exit(int code)
+{
+    m_exitRequested = true;
+    m_exitCode = code;
+    msgLoop().wakeup();
+}
+
+int GuiApp::addMsg(const LUMOMessage& msg)
+{
+    m_queue.push_back(msg);
+    return 0;
+}
+
+WndBase* GuiApp::getWndById(int id) { return GuiRT::instance()->desktop().findById(id); }
+
+WndBase* GuiApp::getTopWnd() { return GuiRT::instance()->desktop().topWindow(); }
+
+MsgLoop& GuiApp::msgLoop() { return GuiRT::instance()->msgLoop(); }
+
+int GuiApp::onIdle() { return 0; }
+
+int GuiApp::filterMsg(LUMOMessage&) { return 0; }
+
+void GuiApp::purgeMessages(const WndBase* wnd)
+{
+    auto gone = [wnd](const LUMOMessage& msg) {
+        return msg.target == wnd || (msg.id == MSG_NOTIFY && msg.data == reinterpret_cast<intptr_t>(wnd));
+    };
+    for (LUMOMessage& msg : m_queue)
+        if (gone(msg)) std::free(msg.text);
+    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), gone), m_queue.end());
+}
+
+void GuiApp::dispatch(LUMOMessage& msg)
+{
+    if (filterMsg(msg)) {
+        std::free(msg.text);
+        return;
+    }
+    Desktop& desktop = GuiRT::instance()->desktop();
+    if (!msg.target) {
+        if (msg.id == MSG_KEYDOWN || msg.id == MSG_KEYUP)
+            msg.target = desktop.keyTarget();
+        else if (msg.id == MSG_POINTER)
+            msg.target = desktop.pointerTarget(pointX(msg.param1), pointY(msg.param1), static_cast<unsigned>(msg.param2));
+    }
+    if (!msg.target) {
+        std::free(msg.text);
+        return;
+    }
+    msg.target->handleMessage(msg);
+}
+
+bool GuiApp::step(bool mayWait)
+{
+    GuiRT& rt = *GuiRT::instance();
+    MsgLoop& loop = rt.msgLoop();
+    Desktop& desktop = rt.desktop();
+    bool worked = rt.takeRequestedSnapshot();
+
+    // Messages queued while these are delivered wait for the next step.
+    for (size_t count = m_queue.size(); count > 0 && !m_queue.empty(); --count) {
+        LUMOMessage msg = m_queue.front();
+        m_queue.pop_front();
+        dispatch(msg);
+        worked = true;
+    }
+    desktop.deletePending();
+    if (loop.fireDueTimers() > 0) worked = true;
+    desktop.deletePending();
+    if (desktop.hasInvalid()) {
+        desktop.paint();
+        worked = true;
+    }
+    rt.screen().flush();
+
+    auto pending = [&] { return !m_queue.empty() || loop.hasDueTimers() || desktop.hasInvalid() || m_exitRequested; };
+    if (!pending()) {
+        onIdle();
+        if (pending()) worked = true;
+    }
+    int timeout = 0;
+    if (mayWait && !pending() && lumo::clock().advancesByItself()) timeout = loop.msUntilNextTimer();
+    if (loop.pollOnce(timeout) > 0) worked = true;
+    return worked;
+}
+
+bool GuiApp::runUntilIdle(int maxSteps)
+{
+    for (int i = 0; i < maxSteps; ++i)
+        if (!step(false)) return true;
+    std::printf("[GuiApp] the loop is still busy after %d steps\n", maxSteps);
+    return false;
+}

@@ -1,0 +1,64 @@
+// The application object and its message loop. One per process, reached with theGuiApp().
+//
+// A loop step: deliver the queued messages (each through filterMsg first), fire the due timers,
+// repaint the invalid area and show it, call onIdle() when nothing is pending, then wait on the
+// registered descriptors and the wake-up pipe until the next timer is due.
+//
+// A message's text, when set, is a malloc'd string that belongs to the window receiving the message;
+// the layer frees the text of a message that it does not deliver.
+#pragma once
+
+#include "lumo/message.h"
+
+#include <deque>
+#include <string>
+
+class MsgLoop;
+class WndBase;
+
+class GuiApp {
+public:
+    GuiApp();
+    virtual ~GuiApp();
+    GuiApp(const GuiApp&) = delete;
+    GuiApp& operator=(const GuiApp&) = delete;
+
+    // 0, or -1 when the runtime (GuiRT) is not up.
+    int init(const char* name);
+    // Runs the loop until exit(); returns the exit code.
+    int run();
+    // Ends run() after the current step.
+    void exit(int code);
+    // Drops what is still queued.
+    void term();
+
+    // Queues a copy of the message.
+    int addMsg(const LUMOMessage& msg);
+    WndBase* getWndById(int id);
+    WndBase* getTopWnd();
+    MsgLoop& msgLoop();
+
+    // Called when the loop has nothing to do, before it waits.
+    virtual int onIdle();
+    // Sees every message first; 1 drops it.
+    virtual int filterMsg(LUMOMessage& msg);
+
+    // One step of the loop; waits for the next event only when mayWait. True when it did anything.
+    bool step(bool mayWait);
+    // Steps without waiting until a step does nothing; false (with a message) when the loop is
+    // still busy after maxSteps, which means it never settles.
+    bool runUntilIdle(int maxSteps = 100000);
+    // Drops the queued messages to, or notifications from, a window that goes away.
+    void purgeMessages(const WndBase* wnd);
+    size_t queuedMessages() const { return m_queue.size(); }
+
+private:
+    void dispatch(LUMOMessage& msg);
+
+    std::deque<LUMOMessage> m_queue;
+    std::string m_name;
+    bool m_exitRequested = false;
+    int m_exitCode = 0;
+};
+
+GuiApp* theGuiApp();

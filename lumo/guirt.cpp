@@ -1,0 +1,76 @@
+#include "lumo/guirt.h"
+
+#include "lumo/desktop.h"
+#include "lumo/display.h"
+#include "lumo/guiapp.h"
+#include "lumo/screen.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+GuiRT* s_runtime = nullptr;
+volatile sig_atomic_t s_snapshotRequested = 0;
+
+void onSnapshotSignal(int)
+{
+    s_snapshotRequested = 1;
+    if (s_runtime) s_runtime->msgLoop().wakeup();
+}
+
+}  // namespace
+
+GuiRT::GuiRT() { s_runtime = this; }
+
+GuiRT::~GuiRT()
+{
+    if (m_screen && !m_snapshotPath.empty()) {
+        m_screen->flush();
+        m_screen->snapshot(m_snapshotPath.c_str());
+    }
+    m_desktop.reset();  // windows go first: they still talk to the runtime
+    if (!m_snapshotPath.empty()) std::signal(SIGUSR1, SIG_DFL);
+    m_screen.reset();
+    s_runtime = nullptr;
+}
+
+GuiRT* GuiRT::instance() { return s_runtime; }
+
+int GuiRT::init()
+{
+    if (m_screen) return 0;
+    m_screen = std::make_unique<Screen>(openDisplay(std::getenv("KIOSKER_DISPLAY")));
+    m_desktop = std::make_unique<Desktop>(*m_screen);
+    const char* snapshot = std::getenv("KIOSKER_SNAPSHOT");
+    if (snapshot && *snapshot) {
+        m_snapshotPath = snapshot;
+        struct sigaction action {};
+        action.sa_handler = onSnapshotSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGUSR1, &action, nullptr);
+    }
+    return 0;
+}
+
+int GuiRT::deliverKeyEvent(int key, unsigned flags)
+{
+    GuiApp* app = theGuiApp();
+    if (!app) return -1;
+    LUMOMessage msg;
+    msg.id = flags == 0 ? MSG_KEYDOWN : MSG_KEYUP;
+    msg.param1 = key;
+    msg.param2 = static_cast<int>(flags);
+    return app->addMsg(msg);
+}
+
+bool GuiRT::takeRequestedSnapshot()
+{
+    if (!s_snapshotRequested || m_snapshotPath.empty()) return false;
+    s_snapshotRequested = 0;
+    m_screen->flush();
+    if (m_screen->snapshot(m_snapshotPath.c_str()) == 0) std::printf("[Screen] snapshot written to %s\n", m_snapshotPath.c_str());
+    return true;
+}

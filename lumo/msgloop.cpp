@@ -1,0 +1,146 @@
+#include "lumo/msgloop.h"
+
+#include "lumo/clock.h"
+#include "lumo/wnd.h"
+#include "platform/kernel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+MsgLoop::MsgLoop()
+{
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+        m_wakeRead = fds[0];
+        m_wakeWrite = fds[1];
+    }
+}
+
+MsgLoop::~MsgLoop()
+{
+    if (m_wakeRead >= 0) close(m_wakeRead);
+    if (m_wakeWrite >= 0) close(m_wakeWrite);
+}
+
+int MsgLoop::registerHandler(int fd, EventHandler* handler)
+{
+    if (fd < 0 || !handler) return -1;
+    m_handlers[fd] = handler;
+    return 0;
+}
+
+int MsgLoop::unregisterHandler(int fd) { return m_handlers.erase(fd) ? 0 : -1; }
+
+int MsgLoop::addTimer(Timer timer)
+{
+    if (timer.interval < 1) timer.interval = 1;
+    timer.due = lumo::clock().monotonicMs() + timer.interval;
+    int id = m_nextTimerId++;
+    if (m_nextTimerId <= 0) m_nextTimerId = 1;
+    m_timers[id] = timer;
+    return id;
+}
+
+int MsgLoop::addTimer(int ms, TimerProc fn, void* data) { return addTimer(Timer{ms, 0, nullptr, fn, data}); }
+
+int MsgLoop::delTimer(int id)
+{
+    auto it = m_timers.find(id);
+    if (it == m_timers.end() || it->second.wnd) return -1;
+    m_timers.erase(it);
+    return 0;
+}
+
+int MsgLoop::addWindowTimer(WndBase* wnd, int ms) { return addTimer(Timer{ms, 0, wnd, nullptr, nullptr}); }
+
+int MsgLoop::killWindowTimer(WndBase* wnd, int id)
+{
+    auto it = m_timers.find(id);
+    if (it == m_timers.end() || it->second.wnd != wnd) return -1;
+    m_timers.erase(it);
+    return 0;
+}
+
+void MsgLoop::killWindowTimers(WndBase* wnd)
+{
+    for (auto it = m_timers.begin(); it != m_timers.end();)
+        it = it->second.wnd == wnd ? m_timers.erase(it) : std::next(it);
+}
+
+void MsgLoop::wakeup()
+{
+    int saved = errno;  // may run in a signal handler
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = write(m_wakeWrite, &byte, 1);
+    errno = saved;
+}
+
+bool MsgLoop::hasDueTimers() const { return msUntilNextTimer() == 0; }
+
+int MsgLoop::msUntilNextTimer() const
+{
+    if (m_timers.empty()) return -1;
+    int64_t next = m_timers.begin()->second.due;
+    for (const auto& [id, timer] : m_timers) next = std::min(next, timer.due);
+    int64_t wait = next - lumo::clock().monotonicMs();
+    return wait <= 0 ? 0 : static_cast<int>(std::min<int64_t>(wait, 1 << 30));
+}
+
+int MsgLoop::fireDueTimers()
+{
+    int64_t now = lumo::clock().monotonicMs();
+    std::vector<std::pair<int64_t, int>> due;
+    for (const auto& [id, timer] : m_timers)
+        if (timer.due <= now) due.emplace_back(timer.due, id);
+    std::sort(due.begin(), due.end());
+
+    int fired = 0;
+    for (const auto& entry : due) {
+        auto it = m_timers.find(entry.second);
+        if (it == m_timers.end()) continue;  // deleted by an earlier callback
+        Timer& timer = it->second;
+        // Missed periods are skipped, not caught up.
+        timer.due += timer.interval;
+        if (timer.due <= now) timer.due = now + timer.interval;
+        Timer copy = timer;  // the callback may delete it
+        ++fired;
+        if (copy.wnd)
+            copy.wnd->onTimer(entry.second);
+        else
+            copy.fn(copy.data, entry.second);
+    }
+    return fired;
+}
+
+int MsgLoop::pollOnce(int timeoutMs)
+{
+    std::vector<pollfd> fds;
+    fds.push_back(pollfd{m_wakeRead, POLLIN, 0});
+    for (const auto& [fd, handler] : m_handlers) fds.push_back(pollfd{fd, POLLIN, 0});
+
+    int ready = sysio::poll(fds.data(), fds.size(), timeoutMs);
+    if (ready <= 0) return 0;
+
+    if (fds[0].revents) {
+        char drain[64];
+        while (read(m_wakeRead, drain, sizeof drain) > 0) {
+        }
+    }
+    int ran = 0;
+    for (size_t i = 1; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        auto it = m_handlers.find(fds[i].fd);
+        if (it == m_handlers.end()) continue;  // unregistered by an earlier handler
+        if (fds[i].revents & POLLNVAL) {
+            // Closed without being unregistered: it can never become readable again.
+            m_handlers.erase(it);
+            continue;
+        }
+        it->second->onRead(fds[i].fd);
+        ++ran;
+    }
+    return ran;
+}

@@ -1,0 +1,92 @@
+#include "lumo/screen.h"
+
+#include "lumo/png_writer.h"
+
+Screen::Screen(std::unique_ptr<DisplayBackend> backend)
+    : m_backend(std::move(backend)), m_frame(m_backend->width(), m_backend->height())
+{
+    markChanged(m_frame.rect());
+}
+
+void Screen::markChanged(const Rect& area) { m_changed.add(area.intersect(m_frame.rect())); }
+
+Rect Screen::cursorRect() const
+{
+    if (!m_cursorVisible || !m_cursorPicture) return Rect();
+    return Rect(m_cursorPos.x, m_cursorPos.y, m_cursorPos.x + m_cursorPicture->width(),
+                m_cursorPos.y + m_cursorPicture->height())
+        .intersect(m_frame.rect());
+}
+
+Bitmap Screen::drawCursor()
+{
+    Rect area = cursorRect();
+    Bitmap saved(area.width(), area.height());
+    for (int y = area.top; y < area.bottom; ++y) {
+        const Color* src = m_cursorPicture->row(y - m_cursorPos.y);
+        const uint8_t* alpha = m_cursorPicture->hasAlpha() ? m_cursorPicture->alphaRow(y - m_cursorPos.y) : nullptr;
+        Color* dst = m_frame.row(y);
+        Color* keep = saved.row(y - area.top);
+        for (int x = area.left; x < area.right; ++x) {
+            keep[x - area.left] = dst[x];
+            int sx = x - m_cursorPos.x;
+            if (src[sx] == m_cursorKey) continue;
+            dst[x] = alpha ? blend565(dst[x], src[sx], alpha[sx]) : src[sx];
+        }
+    }
+    return saved;
+}
+
+void Screen::restoreUnderCursor(const Bitmap& saved)
+{
+    Rect area = cursorRect();
+    for (int y = area.top; y < area.bottom; ++y) {
+        const Color* keep = saved.row(y - area.top);
+        std::copy(keep, keep + area.width(), m_frame.row(y) + area.left);
+    }
+}
+
+void Screen::flush()
+{
+    if (m_changed.isEmpty()) return;
+    Bitmap saved = drawCursor();
+    for (const Rect& area : m_changed.rects()) m_backend->flush(m_frame, area);
+    restoreUnderCursor(saved);
+    m_changed.clear();
+}
+
+int Screen::snapshot(const char* path)
+{
+    Bitmap saved = drawCursor();
+    int result = writePng(m_frame, path);
+    restoreUnderCursor(saved);
+    return result;
+}
+
+void Screen::setCursorPicture(const Bitmap* picture, Color colorKey)
+{
+    markChanged(cursorRect());
+    m_cursorPicture = picture;
+    m_cursorKey = colorKey;
+    markChanged(cursorRect());
+}
+
+void Screen::takeCursorPicture(std::unique_ptr<Bitmap> picture, Color colorKey)
+{
+    setCursorPicture(picture.get(), colorKey);
+    m_ownedCursor = std::move(picture);
+}
+
+void Screen::setCursorPos(int x, int y)
+{
+    markChanged(cursorRect());
+    m_cursorPos = Point{x, y};
+    markChanged(cursorRect());
+}
+
+void Screen::setCursorVisible(bool visible)
+{
+    markChanged(cursorRect());
+    m_cursorVisible = visible;
+    markChanged(cursorRect());
+}

@@ -1,0 +1,51 @@
+// The screen: one RGB565 frame that every window draws into, the changed area that the next flush
+// shows on the display, and the cursor sprite that is laid over the frame when it is shown.
+#pragma once
+
+#include "lumo/bitmap.h"
+#include "lumo/display.h"
+#include "lumo/region.h"
+
+#include <memory>
+
+class Screen {
+public:
+    explicit Screen(std::unique_ptr<DisplayBackend> backend);
+
+    Bitmap& frame() { return m_frame; }
+    const Bitmap& frame() const { return m_frame; }
+    Rect rect() const { return m_frame.rect(); }
+
+    // Pixels of the frame in `area` changed and must reach the display.
+    void markChanged(const Rect& area);
+    bool hasChanges() const { return !m_changed.isEmpty(); }
+    // Shows the changed area, with the cursor on top.
+    void flush();
+    // Writes the screen as the display shows it (cursor included) to a PNG file; 0 or -1.
+    int snapshot(const char* path);
+
+    // The cursor sprite. The picture is not owned unless given with takeCursorPicture().
+    void setCursorPicture(const Bitmap* picture, Color colorKey);
+    void takeCursorPicture(std::unique_ptr<Bitmap> picture, Color colorKey);
+    void setCursorPos(int x, int y);
+    void setCursorVisible(bool visible);
+    Point cursorPos() const { return m_cursorPos; }
+    bool cursorVisible() const { return m_cursorVisible; }
+    const Bitmap* cursorPicture() const { return m_cursorPicture; }
+    Color cursorColorKey() const { return m_cursorKey; }
+
+private:
+    Rect cursorRect() const;
+    // Lays the cursor over the frame and returns what it covered, for restoreUnderCursor().
+    Bitmap drawCursor();
+    void restoreUnderCursor(const Bitmap& saved);
+
+    std::unique_ptr<DisplayBackend> m_backend;
+    Bitmap m_frame;
+    Region m_changed;
+    std::unique_ptr<Bitmap> m_ownedCursor;
+    const Bitmap* m_cursorPicture = nullptr;
+    Color m_cursorKey = 0;
+    Point m_cursorPos;
+    bool m_cursorVisible = false;
+};

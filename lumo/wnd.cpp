@@ -1,0 +1,370 @@
+#include "lumo/wnd.h"
+
+#include "lumo/dc.h"
+#include "lumo/desktop.h"
+#include "lumo/guiapp.h"
+#include "lumo/guirt.h"
+#include "lumo/keys.h"
+#include "lumo/screen.h"
+#include "lumo/sysconf.h"
+
+#include <algorithm>
+
+namespace {
+
+Desktop* desktop()
+{
+    GuiRT* rt = GuiRT::instance();
+    return rt ? &rt->desktop() : nullptr;
+}
+
+}  // namespace
+
+WndBase::WndBase() : m_backColor(SysConf::getColor(SysConf::WINDOW)) {}
+
+WndBase::~WndBase()
+{
+    if (m_created && !m_destroyed) {
+        Rect area = visibleScreenRect();
+        m_destroyed = true;
+        forgetSubtree();
+        detach();
+        if (Desktop* d = desktop()) d->invalidate(area);
+    }
+    // The children were forgotten with this window; they only need deleting.
+    std::vector<WndBase*> children;
+    children.swap(m_children);
+    for (WndBase* child : children) {
+        child->m_parent = nullptr;
+        child->m_destroyed = true;
+        delete child;
+    }
+}
+
+int WndBase::create(WndBase* parent, const Rect& rect, unsigned style)
+{
+    if (m_created) return -1;
+    m_created = true;
+    m_parent = parent;
+    m_rect = rect;
+    m_style = style;
+    if (parent)
+        parent->m_children.push_back(this);
+    else
+        desktop()->addTopLevel(this);
+    if (isVisible()) invalidateRect();
+    return 0;
+}
+
+int MainWndBase::create(const Rect& rect, unsigned style, int id)
+{
+    m_id = id;
+    return WndBase::create(nullptr, rect, style);
+}
+
+void WndBase::destroy()
+{
+    if (!m_created || m_destroyed) return;
+    Rect area = visibleScreenRect();
+    // Every window of the subtree hears of it before anything is taken apart.
+    std::vector<WndBase*> subtree{this};
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (WndBase* child : subtree[i]->m_children) subtree.push_back(child);
+    for (WndBase* wnd : subtree) wnd->m_destroyed = true;
+    for (WndBase* wnd : subtree) wnd->onDestroy();
+
+    forgetSubtree();
+    bool topLevel = !m_parent;
+    detach();
+    Desktop* d = desktop();
+    d->invalidate(area);
+    if (!topLevel || m_autoDelete) d->deleteLater(this);
+}
+
+void WndBase::forgetSubtree()
+{
+    GuiRT* rt = GuiRT::instance();
+    if (!rt) return;
+    std::vector<WndBase*> subtree{this};
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (WndBase* child : subtree[i]->m_children) subtree.push_back(child);
+    for (WndBase* wnd : subtree) {
+        rt->msgLoop().killWindowTimers(wnd);
+        if (GuiApp* app = theGuiApp()) app->purgeMessages(wnd);
+        rt->desktop().forget(wnd);
+    }
+}
+
+void WndBase::detach()
+{
+    if (m_parent) {
+        auto& siblings = m_parent->m_children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        m_parent = nullptr;
+    } else if (Desktop* d = desktop()) {
+        d->removeTopLevel(this);
+    }
+}
+
+bool WndBase::isVisible() const
+{
+    for (const WndBase* w = this; w; w = w->m_parent)
+        if (!(w->m_style & WS_VISIBLE) || !w->m_created || w->m_destroyed) return false;
+    return true;
+}
+
+Point WndBase::screenOrigin() const
+{
+    Point origin{m_rect.left, m_rect.top};
+    for (const WndBase* p = m_parent; p; p = p->m_parent) {
+        origin.x += p->m_rect.left;
+        origin.y += p->m_rect.top;
+    }
+    return origin;
+}
+
+Rect WndBase::visibleScreenRect() const
+{
+    if (!isVisible()) return Rect();
+    Point origin = screenOrigin();
+    Rect visible(origin.x, origin.y, origin.x + m_rect.width(), origin.y + m_rect.height());
+    if (m_parent) visible = visible.intersect(m_parent->visibleScreenRect());
+    return visible;
+}
+
+void WndBase::showWindow(bool show)
+{
+    if (!m_created || m_destroyed || show == static_cast<bool>(m_style & WS_VISIBLE)) return;
+    if (!show) invalidateRect();
+    m_style = show ? m_style | WS_VISIBLE : m_style & ~WS_VISIBLE;
+    if (show) invalidateRect();
+    onShow(show);
+    desktop()->windowShown(this, show);
+}
+
+void WndBase::moveWindow(const Rect& rect)
+{
+    invalidateRect();
+    m_rect = rect;
+    invalidateRect();
+    onMove(rect);
+}
+
+void WndBase::updateWindow()
+{
+    GuiRT* rt = GuiRT::instance();
+    rt->desktop().paint();
+    rt->screen().flush();
+}
+
+void WndBase::invalidateRect(const Rect* rect)
+{
+    Rect visible = visibleScreenRect();
+    if (visible.isEmpty()) return;
+    if (rect) {
+        Rect part = *rect;
+        clientToScreen(part);
+        visible = visible.intersect(part);
+    }
+    desktop()->invalidate(visible);
+}
+
+int WndBase::setTimer(int ms) { return GuiRT::instance()->msgLoop().addWindowTimer(this, ms); }
+
+int WndBase::killTimer(int id) { return GuiRT::instance()->msgLoop().killWindowTimer(this, id); }
+
+int WndBase::sendNotifyMsg(int code, int param)
+{
+    if (!m_parent) return -1;
+    return m_parent->onNotify(this, code, param);
+}
+
+int WndBase::postNotifyMsg(int code, int param)
+{
+    GuiApp* app = theGuiApp();
+    if (!m_parent || !app) return -1;
+    LUMOMessage msg;
+    msg.target = m_parent;
+    msg.id = MSG_NOTIFY;
+    msg.param1 = code;
+    msg.param2 = param;
+    msg.data = reinterpret_cast<intptr_t>(this);
+    return app->addMsg(msg);
+}
+
+int WndBase::postMsg(int id, int param1, int param2)
+{
+    GuiApp* app = theGuiApp();
+    if (!app) return -1;
+    LUMOMessage msg;
+    msg.target = this;
+    msg.id = id;
+    msg.param1 = param1;
+    msg.param2 = param2;
+    return app->addMsg(msg);
+}
+
+int WndBase::redrawBackground(DC& dc, const Rect& rect, WndBase* wnd)
+{
+    WndBase* owner = m_parent ? m_parent : this;
+    return owner->onDrawBackground(dc, rect, wnd ? wnd : this);
+}
+
+void WndBase::getClientRect(Rect& rect) const { rect = Rect(0, 0, m_rect.width(), m_rect.height()); }
+
+void WndBase::wndToClient(Rect& rect) const { rect.offset(-m_rect.left, -m_rect.top); }
+
+void WndBase::clientToScreen(Rect& rect) const
+{
+    Point origin = screenOrigin();
+    rect.offset(origin.x, origin.y);
+}
+
+void WndBase::setFont(Font* font)
+{
+    m_font = font;
+    onFontChanged();
+    invalidateRect();
+}
+
+Font* WndBase::getFont() const
+{
+    for (const WndBase* w = this; w; w = w->m_parent)
+        if (w->m_font) return w->m_font;
+    return Font::defaultFont();
+}
+
+void WndBase::setFocus()
+{
+    if (m_created && !m_destroyed) desktop()->setFocus(this);
+}
+
+bool WndBase::canTakeFocus() const { return m_acceptsFocus && isStyle(WS_FOCUSABLE | WS_VISIBLE) && !m_destroyed; }
+
+int WndBase::handleMessage(LUMOMessage& msg)
+{
+    switch (msg.id) {
+    case MSG_KEYDOWN:
+        return onKeydown(msg.param1, msg.param2);
+    case MSG_KEYUP:
+        return onKeyUp(msg.param1, msg.param2);
+    case MSG_CHAR:
+        return onChar(msg.param1);
+    case MSG_COMMAND:
+        return onCommand(msg);
+    case MSG_POINTER: {
+        Point origin = screenOrigin();
+        return onMouseEvent(pointX(msg.param1) - origin.x, pointY(msg.param1) - origin.y,
+                            static_cast<unsigned>(msg.param2));
+    }
+    case MSG_NOTIFY:
+        return onNotify(reinterpret_cast<WndBase*>(msg.data), msg.param1, msg.param2);
+    default:
+        return 0;
+    }
+}
+
+int WndBase::onPaint()
+{
+    PaintDC dc(this);
+    Rect client;
+    getClientRect(client);
+    return onDrawBackground(dc, client, this);
+}
+
+int WndBase::onDrawBackground(DC& dc, const Rect& rect, WndBase* wnd)
+{
+    if (isStyle(WS_TRANSPARENT) && m_parent) return m_parent->onDrawBackground(dc, rect, wnd);
+    dc.fillRect(rect, m_backColor);
+    return 0;
+}
+
+int WndBase::onDestroy() { return 0; }
+int WndBase::onShow(bool) { return 0; }
+int WndBase::onMove(const Rect&) { return 0; }
+int WndBase::onFocus(bool) { return 0; }
+int WndBase::onKeyUp(int, int) { return 0; }
+int WndBase::onMouseStatusChanged() { return 0; }
+int WndBase::onFontChanged() { return 0; }
+int WndBase::onTimer(int) { return 0; }
+int WndBase::onNotify(WndBase*, int, int) { return 0; }
+int WndBase::onChar(int) { return 0; }
+int WndBase::onCommand(LUMOMessage&) { return 0; }
+int WndBase::onScroll(int, int) { return 0; }
+
+int WndBase::onKeydown(int key, int flags)
+{
+    switch (key) {
+    case VK_Left:
+    case VK_Right:
+    case VK_Up:
+    case VK_Down:
+        if (onKeyChangeFocus(key) == 0) return 0;
+        break;
+    case VK_Select:
+        if (m_parent) return postNotifyMsg(NOTIFY_CLICKED, 0);
+        break;
+    default:
+        break;
+    }
+    return m_parent ? m_parent->onKeydown(key, flags) : 0;
+}
+
+int WndBase::onKeyChangeFocus(int key)
+{
+    if (!m_parent) return -1;
+    const auto& siblings = m_parent->m_children;
+    auto self = std::find(siblings.begin(), siblings.end(), this);
+    if (key == VK_Right || key == VK_Down) {
+        for (auto it = self + 1; it < siblings.end(); ++it)
+            if ((*it)->canTakeFocus()) return (*it)->setFocus(), 0;
+    } else {
+        for (auto it = self; it != siblings.begin();)
+            if ((*--it)->canTakeFocus()) return (*it)->setFocus(), 0;
+    }
+    return -1;
+}
+
+int WndBase::onMouseEvent(int x, int y, unsigned kind)
+{
+    Rect client;
+    getClientRect(client);
+    bool inside = client.ptInRect(x, y);
+    unsigned before = m_status;
+    bool clicked = false;
+    switch (kind) {
+    case MOUSE_PRESS:
+        m_status |= WST_PRESSED | WST_CAPTURED;
+        if (canTakeFocus()) setFocus();
+        break;
+    case MOUSE_MOVE:
+        if (m_status & WST_CAPTURED) m_status = inside ? m_status | WST_PRESSED : m_status & ~WST_PRESSED;
+        break;
+    case MOUSE_RELEASE:
+        clicked = (m_status & WST_CAPTURED) && inside;
+        m_status &= ~(WST_PRESSED | WST_CAPTURED);
+        break;
+    default:
+        break;
+    }
+    if (m_status != before) onMouseStatusChanged();
+    if (clicked && m_parent) postNotifyMsg(NOTIFY_CLICKED, 0);
+    return 0;
+}
+
+int MainWndBase::preprocessMouseEvent(int, int, unsigned) { return 0; }
+int MainWndBase::onLangChanged() { return 0; }
+
+int MainWndBase::onActivate(bool active)
+{
+    if (!active || (m_focus && m_focus->canTakeFocus())) return 0;
+    std::vector<WndBase*> pending(m_children.begin(), m_children.end());
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (pending[i]->canTakeFocus()) {
+            pending[i]->setFocus();
+            break;
+        }
+        pending.insert(pending.end(), pending[i]->m_children.begin(), pending[i]->m_children.end());
+    }
+    return 0;
+}

@@ -1,0 +1,111 @@
+// A GUI runtime for tests: a headless screen, a clock that moves only when told to, the runtime and
+// an application object, a pointer device, and a watchdog that kills a test whose loop never settles.
+#pragma once
+
+#include "lumo/clock.h"
+#include "lumo/guiapp.h"
+#include "lumo/guirt.h"
+#include "lumo/mouse.h"
+#include "lumo/screen.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace testsupport {
+
+class ManualClock : public Clock {
+public:
+    int64_t monotonicMs() const override { return m_now; }
+    int64_t wallMs() const override { return 1700000000000 + m_now; }
+    bool advancesByItself() const override { return false; }
+    void advance(int64_t ms) { m_now += ms; }
+
+private:
+    int64_t m_now = 1000;
+};
+
+class TestPointer : public Mouse {
+public:
+    int open(const char*) override { return 0; }
+};
+
+template <class App = GuiApp>
+class GuiHarness {
+public:
+    explicit GuiHarness(const std::string& display = "headless:800x480")
+        : m_display("KIOSKER_DISPLAY", display), m_previousClock(lumo::setClock(&m_clock))
+    {
+        unsetenv("KIOSKER_SNAPSHOT");
+        alarm(kWatchdogSeconds);
+        m_rt.init();
+        m_app = std::make_unique<App>();
+        m_app->init("test");
+    }
+    ~GuiHarness()
+    {
+        m_app.reset();
+        alarm(0);
+        lumo::setClock(m_previousClock);
+    }
+
+    App& app() { return *m_app; }
+    GuiRT& rt() { return m_rt; }
+    ManualClock& clock() { return m_clock; }
+    Bitmap& frame() { return m_rt.screen().frame(); }
+    Color pixel(int x, int y) { return frame().pixel(x, y); }
+
+    // Runs the loop until nothing is left to do.
+    void settle() { ASSERT_TRUE(m_app->runUntilIdle()); }
+    // Lets `ms` milliseconds pass, running every timer that falls due on the way.
+    void advance(int ms)
+    {
+        settle();
+        while (ms > 0) {
+            int next = m_rt.msgLoop().msUntilNextTimer();
+            int step = next < 0 || next > ms ? ms : std::max(next, 1);
+            m_clock.advance(step);
+            ms -= step;
+            settle();
+        }
+    }
+
+    void press(int x, int y) { point(x, y, true); }
+    void release(int x, int y) { point(x, y, false); }
+    void tap(int x, int y)
+    {
+        press(x, y);
+        release(x, y);
+    }
+    void key(int vk)
+    {
+        m_rt.deliverKeyEvent(vk, 0);
+        m_rt.deliverKeyEvent(vk, 1);
+        settle();
+    }
+
+private:
+    static constexpr unsigned kWatchdogSeconds = 120;
+
+    void point(int x, int y, bool down)
+    {
+        MousePoint p;
+        p.x = static_cast<int16_t>(x);
+        p.y = static_cast<int16_t>(y);
+        p.pressure = down ? 500 : 0;
+        m_pointer.addPoint(p, down);
+        settle();
+    }
+
+    ScopedEnv m_display;
+    ManualClock m_clock;
+    Clock* m_previousClock;
+    GuiRT m_rt;
+    std::unique_ptr<App> m_app;
+    TestPointer m_pointer;
+};
+
+}  // namespace testsupport
