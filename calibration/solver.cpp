@@ -14,8 +14,8 @@ static int s_calCoeffs[COEFFICIENT_COUNT] = {};
 
 static const unsigned s_errorThreshold = 10;  // screen units
 
-// Bit budgets of the scaled record: the linear factors stay within 15 bits and the offsets within
-// 27, so that the mapping's products stay in 32 bits for raw values of up to 16 bits.
+// Bit budgets of the scaled record: the factors keep 15 bits, so that a factor times a raw value of
+// up to 16 bits fits in 32, the offsets 27 and Delta 31.
 static const int s_factorBits = 15;
 static const int s_offsetBits = 27;
 static const int s_deltaBits = 31;
@@ -84,12 +84,12 @@ void ComputeMatrix33(LARGENUM* det, const MATRIX33* m)
 }
 
 // The right shift that brings every value within its bit budget.
-static int scaleShift(LARGENUM* const solution[COEFFICIENT_COUNT])
+static int scaleShift(const LARGENUM values[COEFFICIENT_COUNT])
 {
     int shift = 0;
     for (int i = 0; i < COEFFICIENT_COUNT; ++i) {
         const int budget = i == DELTA ? s_deltaBits : (i == C1 || i == C2) ? s_offsetBits : s_factorBits;
-        shift = std::max(shift, LargeNumBits(solution[i]) - budget);
+        shift = std::max(shift, LargeNumBits(&values[i]) - budget);
     }
     return shift;
 }
@@ -123,15 +123,10 @@ int TouchPanelSetCalibration(int n, const int* screenX, const int* screenY, cons
     LargeNumAdd(&values[C1], &half, &values[C1]);
     LargeNumAdd(&values[C2], &half, &values[C2]);
 
-    LARGENUM* solution[COEFFICIENT_COUNT];
-    for (int i = 0; i < COEFFICIENT_COUNT; ++i) solution[i] = &values[i];
-    const int shift = scaleShift(solution);
+    // The shift also turns each value into two's complement, whose low word is the 32-bit value.
+    const int shift = scaleShift(values);
     for (int i = 0; i < COEFFICIENT_COUNT; ++i) {
-        if (shift > 0) {
-            LargeNumRAShift(&values[i], shift);
-        } else {
-            LargeNumSignedFormat(&values[i]);
-        }
+        LargeNumRAShift(&values[i], shift);
         s_calCoeffs[i] = static_cast<int>(values[i].words[0]);
     }
     if (out != nullptr) std::copy(s_calCoeffs, s_calCoeffs + COEFFICIENT_COUNT, out);

@@ -4,15 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
 const int s_samples = 5;
+const double s_degree = std::acos(-1.0) / 180;
 
 struct Screen {
     int width, height;
@@ -25,8 +27,8 @@ struct Controller {
     int rawMax;  // raw readings run from 0 to rawMax on both axes
     Screen screen;
     bool swapAxes, mirrorX, mirrorY;
-    double angle;               // radians, about the screen centre
-    double low[2], high[2];     // unused raw margins at either end, as fractions of the range
+    double angle;            // radians, about the screen centre
+    double low[2], high[2];  // unused raw margins at either end, as fractions of the range
 
     double raw(int axis, double X, double Y) const
     {
@@ -47,7 +49,7 @@ struct Controller {
         std::ostringstream text;
         text << "raw 0.." << rawMax << " onto " << screen.width << "x" << screen.height
              << (swapAxes ? " swapped" : "") << (mirrorX ? " mirror-x" : "") << (mirrorY ? " mirror-y" : "")
-             << " angle " << angle * 180 / M_PI << " deg";
+             << " angle " << angle / s_degree << " deg";
         return text.str();
     }
 };
@@ -106,7 +108,7 @@ public:
         c.swapAxes = coin();
         c.mirrorX = coin();
         c.mirrorY = coin();
-        c.angle = std::uniform_real_distribution<double>(-3, 3)(m_engine) * M_PI / 180;
+        c.angle = std::uniform_real_distribution<double>(-3, 3)(m_engine) * s_degree;
         for (int axis = 0; axis < 2; ++axis) {
             c.low[axis] = std::uniform_real_distribution<double>(0.02, 0.12)(m_engine);
             c.high[axis] = std::uniform_real_distribution<double>(0.02, 0.12)(m_engine);
