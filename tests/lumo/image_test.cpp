@@ -234,6 +234,29 @@ TEST(ImageManLoad, RefusesWhatIsNotAReadableFile)
     EXPECT_FALSE(bitmap);
 }
 
+TEST(ImageManLoad, SurvivesAnyChangeOfOneHeaderByte)
+{
+    // Whatever a header byte says, the loader gives a picture or one line, and (under the
+    // sanitizers) never reads outside the file.
+    TempDir dir;
+    const uint8_t values[] = {0x00, 0x01, 0x7f, 0x80, 0xff};
+    for (const BmpCase& c : kBmpCases) {
+        std::string good = makeBmp(c.header, 3, c.rows);
+        size_t headerEnd = good.size() - 2 * ((3 * c.header.bitsPerPixel + 31) / 32 * 4);
+        for (size_t at = 0; at < headerEnd; ++at) {
+            for (uint8_t value : values) {
+                std::string changed = good;
+                changed[at] = char(value);
+                std::unique_ptr<Bitmap> bitmap;
+                std::string printed = loadCapturing(dir.write("t.bmp", changed), bitmap);
+                if (!bitmap) {
+                    ASSERT_EQ(printed.find('\n'), printed.size() - 1) << c.name << " byte " << at;
+                }
+            }
+        }
+    }
+}
+
 // ---- PNG ----
 
 // Writes a PNG with libpng from unpacked samples: one per channel and pixel, at most 8 bits wide
