@@ -240,20 +240,23 @@ TEST(ImageManLoad, SurvivesAnyChangeOfOneHeaderByte)
     // sanitizers) never reads outside the file.
     TempDir dir;
     const uint8_t values[] = {0x00, 0x01, 0x7f, 0x80, 0xff};
+    int fileNumber = 0;  // new files: rewriting one file makes the file system flush it each time
     for (const BmpCase& c : kBmpCases) {
+        SCOPED_TRACE(c.name);
         std::string good = makeBmp(c.header, 3, c.rows);
         size_t headerEnd = good.size() - 2 * ((3 * c.header.bitsPerPixel + 31) / 32 * 4);
+        size_t refused = 0;
+        testing::internal::CaptureStdout();
         for (size_t at = 0; at < headerEnd; ++at) {
             for (uint8_t value : values) {
                 std::string changed = good;
                 changed[at] = char(value);
-                std::unique_ptr<Bitmap> bitmap;
-                std::string printed = loadCapturing(dir.write("t.bmp", changed), bitmap);
-                if (!bitmap) {
-                    ASSERT_EQ(printed.find('\n'), printed.size() - 1) << c.name << " byte " << at;
-                }
+                std::unique_ptr<Bitmap> bitmap(ImageMan::load(dir.write(std::to_string(++fileNumber), changed).c_str()));
+                refused += !bitmap;
             }
         }
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(size_t(std::count(printed.begin(), printed.end(), '\n')), refused);
     }
 }
 
