@@ -234,6 +234,32 @@ TEST(ImageManLoad, RefusesWhatIsNotAReadableFile)
     EXPECT_FALSE(bitmap);
 }
 
+TEST(ImageManLoad, SurvivesAnyChangeOfOneHeaderByte)
+{
+    // Whatever a header byte says, the loader gives a picture or one line, and (under the
+    // sanitizers) never reads outside the file.
+    TempDir dir;
+    const uint8_t values[] = {0x00, 0x01, 0x7f, 0x80, 0xff};
+    int fileNumber = 0;  // new files: rewriting one file makes the file system flush it each time
+    for (const BmpCase& c : kBmpCases) {
+        SCOPED_TRACE(c.name);
+        std::string good = makeBmp(c.header, 3, c.rows);
+        size_t headerEnd = good.size() - 2 * ((3 * c.header.bitsPerPixel + 31) / 32 * 4);
+        size_t refused = 0;
+        testing::internal::CaptureStdout();
+        for (size_t at = 0; at < headerEnd; ++at) {
+            for (uint8_t value : values) {
+                std::string changed = good;
+                changed[at] = char(value);
+                std::unique_ptr<Bitmap> bitmap(ImageMan::load(dir.write(std::to_string(++fileNumber), changed).c_str()));
+                refused += !bitmap;
+            }
+        }
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(size_t(std::count(printed.begin(), printed.end(), '\n')), refused);
+    }
+}
+
 // ---- PNG ----
 
 // Writes a PNG with libpng from unpacked samples: one per channel and pixel, at most 8 bits wide
