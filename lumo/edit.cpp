@@ -35,8 +35,10 @@ void Edit::layoutFrom(size_t from)
     while (!m_lines.empty() && m_lines.back().begin >= from) m_lines.pop_back();
     const char* base = m_text.data();
     std::vector<text::Line> wrapped = text::layout(*getFont(), base + from, base + m_text.size(), textWidth(), true);
-    // The line after a final line break is where the caret waits, not a line of text.
-    if (!m_text.empty() && m_text.back() == '\n' && !wrapped.empty()) wrapped.pop_back();
+    // The empty line after a final line break (or of an empty text) is where the caret waits, not
+    // a line of text.
+    bool caretLine = m_text.empty() || m_text.back() == '\n';
+    if (caretLine && !wrapped.empty() && wrapped.back().begin == wrapped.back().end) wrapped.pop_back();
     for (const text::Line& line : wrapped)
         m_lines.push_back(Span{static_cast<size_t>(line.begin - base), static_cast<size_t>(line.end - base)});
     setTopLine(m_topLine);

@@ -74,6 +74,8 @@ public:
     }
 
     void press(int x, int y) { point(x, y, true); }
+    // A point while pressed: a move.
+    void drag(int x, int y) { point(x, y, true); }
     void release(int x, int y) { point(x, y, false); }
     void tap(int x, int y)
     {
