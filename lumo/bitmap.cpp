@@ -1,6 +1,7 @@
 #include "lumo/bitmap.h"
 
 #include <algorithm>
+#include <cstring>
 
 Bitmap::Bitmap(int width, int height, Color fill)
     : m_width(width > 0 && height > 0 ? width : 0),
@@ -17,5 +18,14 @@ void Bitmap::enableAlpha()
 void Bitmap::fill(const Rect& area, Color c)
 {
     Rect r = area.intersect(rect());
-    for (int y = r.top; y < r.bottom; ++y) std::fill(row(y) + r.left, row(y) + r.right, c);
+    if (r.isEmpty()) return;
+    // Fills are most of what painting costs: fill the first row four pixels to a store, then copy
+    // it to the others.
+    const uint64_t quad = c * 0x0001000100010001ull;
+    Color* first = row(r.top) + r.left;
+    Color* p = first;
+    Color* end = first + r.width();
+    for (; end - p >= 4; p += 4) std::memcpy(p, &quad, sizeof quad);
+    while (p < end) *p++ = c;
+    for (int y = r.top + 1; y < r.bottom; ++y) std::memcpy(row(y) + r.left, first, r.width() * sizeof(Color));
 }

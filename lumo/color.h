@@ -15,15 +15,25 @@ constexpr uint8_t red8(Color c) { return static_cast<uint8_t>(((c >> 11) & 0x1f)
 constexpr uint8_t green8(Color c) { return static_cast<uint8_t>(((c >> 5) & 0x3f) * 255 / 63); }
 constexpr uint8_t blue8(Color c) { return static_cast<uint8_t>((c & 0x1f) * 255 / 31); }
 
-// Mixes `fg` over `bg` with coverage 0..255.
-inline Color blend565(Color bg, Color fg, unsigned alpha)
-{
-    if (alpha >= 255) return fg;
-    if (alpha == 0) return bg;
-    // Spread the channels so that one multiply blends all three: g in the high half, r and b low.
-    uint32_t b32 = (bg | (static_cast<uint32_t>(bg) << 16)) & 0x07e0f81f;
-    uint32_t f32 = (fg | (static_cast<uint32_t>(fg) << 16)) & 0x07e0f81f;
-    uint32_t a = (alpha + 4) >> 3;  // 0..32
-    uint32_t mixed = (b32 + (((f32 - b32) * a) >> 5)) & 0x07e0f81f;
-    return static_cast<Color>(mixed | (mixed >> 16));
-}
+// Mixes one colour over others with coverage 0..255 (in 32 steps). The channels are spread so that
+// one multiply blends all three: green in the high half, red and blue in the low one.
+class Blender {
+public:
+    explicit Blender(Color fg) : m_fg(fg), m_spread(spread(fg)) {}
+    Color over(Color bg, unsigned alpha) const
+    {
+        if (alpha >= 255) return m_fg;
+        if (alpha == 0) return bg;
+        uint32_t b = spread(bg);
+        uint32_t mixed = (b + (((m_spread - b) * ((alpha + 4) >> 3)) >> 5)) & kMask;
+        return static_cast<Color>(mixed | (mixed >> 16));
+    }
+
+private:
+    static constexpr uint32_t kMask = 0x07e0f81f;
+    static uint32_t spread(Color c) { return (c | (static_cast<uint32_t>(c) << 16)) & kMask; }
+    Color m_fg;
+    uint32_t m_spread;
+};
+
+inline Color blend565(Color bg, Color fg, unsigned alpha) { return Blender(fg).over(bg, alpha); }

@@ -143,14 +143,13 @@ void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bound
 {
     Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
              baseline - glyph.top + glyph.height);
+    const Blender ink(m_textColor);
     forEachClipped(box.intersect(bounds), [&](const Rect& r) {
         for (int sy = r.top; sy < r.bottom; ++sy) {
-            const uint8_t* coverage = &glyph.coverage[static_cast<size_t>(sy - box.top) * glyph.width];
+            const uint8_t* coverage = &glyph.coverage[static_cast<size_t>(sy - box.top) * glyph.width] - box.left;
             Color* dst = m_surface->row(sy - m_surfaceOrigin.y) - m_surfaceOrigin.x;
-            for (int sx = r.left; sx < r.right; ++sx) {
-                uint8_t c = coverage[sx - box.left];
-                if (c) dst[sx] = blend565(dst[sx], m_textColor, c);
-            }
+            for (int sx = r.left; sx < r.right; ++sx)
+                if (coverage[sx]) dst[sx] = ink.over(dst[sx], coverage[sx]);
         }
     });
 }
@@ -208,10 +207,15 @@ WndDC::WndDC(WndBase* wnd)
         setup(&screen.frame(), Point{}, Point{}, Region(screen.rect()), &screen, nullptr);
 }
 
+MemDC::~MemDC()
+{
+    if (m_bitmap) GuiRT::instance()->screen().returnScratch(std::move(m_bitmap));
+}
+
 int MemDC::create(const Rect& rect, DC& compatible)
 {
     if (rect.isEmpty() || !compatible.m_surface) return -1;
-    m_bitmap = std::make_unique<Bitmap>(rect.width(), rect.height());
+    m_bitmap = GuiRT::instance()->screen().takeScratch(rect.width(), rect.height());
     Rect onScreen = compatible.toScreen(rect);
     Region clip = compatible.m_clip;
     clip.intersect(onScreen);

@@ -95,7 +95,9 @@ public:
 class MemDC : public DC {
 public:
     MemDC() = default;
-    // 0 on success; -1 (and nothing can be drawn) for an empty rectangle.
+    ~MemDC() override;
+    // 0 on success; -1 (and nothing can be drawn) for an empty rectangle. The surface starts with
+    // undefined content: paint what you copy.
     int create(const Rect& rect, DC& compatible);
 
 private:

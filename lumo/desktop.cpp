@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-Desktop::~Desktop()
+void Desktop::deleteAll()
 {
     deletePending();
     while (!m_topLevels.empty()) delete m_topLevels.back();  // each removes itself

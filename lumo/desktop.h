@@ -12,8 +12,7 @@ class WndBase;
 class Desktop {
 public:
     explicit Desktop(Screen& screen) : m_screen(screen) {}
-    // Deletes the top-level windows still there: the layer ends with them.
-    ~Desktop();
+    ~Desktop() { deleteAll(); }
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
@@ -47,6 +46,8 @@ public:
     void deleteLater(WndBase* wnd);
     // Deletes the destroyed windows; called when no handler is running.
     void deletePending();
+    // Deletes every window, the top-level windows still there included: the layer ends with them.
+    void deleteAll();
 
 private:
     void updateActive();

@@ -30,7 +30,8 @@ GuiRT::~GuiRT()
         m_screen->flush();
         m_screen->snapshot(m_snapshotPath.c_str());
     }
-    m_desktop.reset();  // windows go first: they still talk to the runtime
+    if (m_desktop) m_desktop->deleteAll();  // windows go first: they still talk to the runtime
+    m_desktop.reset();
     if (!m_snapshotPath.empty()) std::signal(SIGUSR1, SIG_DFL);
     m_screen.reset();
     s_runtime = nullptr;

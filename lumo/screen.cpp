@@ -90,3 +90,22 @@ void Screen::setCursorVisible(bool visible)
     m_cursorVisible = visible;
     markChanged(cursorRect());
 }
+
+std::unique_ptr<Bitmap> Screen::takeScratch(int width, int height)
+{
+    for (auto it = m_scratch.begin(); it != m_scratch.end(); ++it) {
+        if ((*it)->width() == width && (*it)->height() == height) {
+            std::unique_ptr<Bitmap> surface = std::move(*it);
+            m_scratch.erase(it);
+            return surface;
+        }
+    }
+    return std::make_unique<Bitmap>(width, height);
+}
+
+void Screen::returnScratch(std::unique_ptr<Bitmap> surface)
+{
+    constexpr size_t kKept = 4;
+    if (m_scratch.size() == kKept) m_scratch.erase(m_scratch.begin());
+    m_scratch.push_back(std::move(surface));
+}

@@ -7,6 +7,7 @@
 #include "lumo/region.h"
 
 #include <memory>
+#include <vector>
 
 class Screen {
 public:
@@ -23,6 +24,11 @@ public:
     void flush();
     // Writes the screen as the display shows it (cursor included) to a PNG file; 0 or -1.
     int snapshot(const char* path);
+
+    // Off-screen surfaces for MemDCs, kept for reuse: a window repainted again and again (a scroll
+    // animation) then costs no allocation. The content of a surface taken is undefined.
+    std::unique_ptr<Bitmap> takeScratch(int width, int height);
+    void returnScratch(std::unique_ptr<Bitmap> surface);
 
     // The cursor sprite. The picture is not owned unless given with takeCursorPicture().
     void setCursorPicture(const Bitmap* picture, Color colorKey);
@@ -41,6 +47,7 @@ private:
     void restoreUnderCursor(const Bitmap& saved);
 
     std::unique_ptr<DisplayBackend> m_backend;
+    std::vector<std::unique_ptr<Bitmap>> m_scratch;
     Bitmap m_frame;
     Region m_changed;
     std::unique_ptr<Bitmap> m_ownedCursor;
