@@ -111,10 +111,10 @@ protected:
         writeCopy(2, start.copy2, !copy1Current);
     }
 
-    void writeCopy(int copy, const std::string& spec, bool current)
+    void writeCopy(int copy, const std::string& state, bool current)
     {
         m_root.writeCopy(copy, envtest::block(current ? s_current : s_stale, envtest::Layout::Redundant,
-                                              spec == "v1" ? 1 : 0, spec == "c"));
+                                              state == "v1" ? 1 : 0, state == "c"));
     }
 
     // A set of "target", under whatever kernel the caller installed.

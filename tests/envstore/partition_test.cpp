@@ -14,14 +14,14 @@ namespace {
 
 using envtest::Layout;
 
-// Copy specs: "v1" valid and active, "v0" valid with flag 0, "ff" valid with flag 0xff,
+// Copy states: "v1" valid and active, "v0" valid with flag 0, "ff" valid with flag 0xff,
 // "c" corrupt CRC, "short" a truncated node, "-" no node.
-std::string copyContent(const std::string& spec, const std::string& who)
+std::string copyContent(const std::string& state, const std::string& who)
 {
     envtest::Vars vars = {{"bootdelay", "3"}, {"who", who}};
-    if (spec == "short") return envtest::block(vars).substr(0, 100);
-    int flag = spec == "v1" ? 1 : spec == "ff" ? 0xff : 0;
-    return envtest::block(vars, Layout::Redundant, flag, spec == "c");
+    if (state == "short") return envtest::block(vars).substr(0, 100);
+    int flag = state == "v1" ? 1 : state == "ff" ? 0xff : 0;
+    return envtest::block(vars, Layout::Redundant, flag, state == "c");
 }
 
 // What a test reads on a copy, without the store's help: "<who>/<flag>", "corrupt" or "-".
