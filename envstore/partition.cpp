@@ -1,0 +1,197 @@
+#include "envstore/partition.h"
+
+#include "envstore/diag.h"
+#include "envstore/profile.h"
+#include "envstore/socinfo.h"
+#include "platform/check.h"
+#include "platform/devroot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+
+static const char s_checkSource[] = "envstore/partition";
+
+sysio::Fd mtd_fd1;
+sysio::Fd mtd_fd2;
+
+namespace {
+
+int openCopy(sysio::Fd& fd, const char* path, bool report)
+{
+    fd.reset();
+    fd.reset(sysio::open(devroot::path(path).c_str(), O_RDWR));
+    if (fd.valid()) return 0;
+    if (report) env_note("open flash error device\tnode is\t%s\n", path);
+    return 1;
+}
+
+// The whole block from the node's start (it was just opened); false when less arrives.
+bool readBlock(const sysio::Fd& fd, unsigned char* block)
+{
+    size_t done = 0;
+    while (done < ENV_BLOCK_SIZE) {
+        ssize_t n = sysio::read(fd.get(), block + done, ENV_BLOCK_SIZE - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the whole block and waits until the device has it: the next write may only start once
+// this one cannot be lost any more, or the order of the two copies means nothing.
+bool writeBlock(const sysio::Fd& fd, const unsigned char* block, const char* path)
+{
+    size_t done = 0;
+    while (done < ENV_BLOCK_SIZE) {
+        ssize_t n = sysio::write(fd.get(), block + done, ENV_BLOCK_SIZE - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (done == ENV_BLOCK_SIZE && sysio::fsync(fd.get()) == 0) return true;
+    env_note("write flash error device\tnode is\t%s\n", path);
+    return false;
+}
+
+bool readValidCopy(const sysio::Fd& fd, unsigned char* block) { return readBlock(fd, block) && compare_crc32(block) == 0; }
+
+bool activeFlag(const unsigned char* block) { return block[ENV_FLAG_INDEX] == 1; }
+
+// Reads copy 2 over the block: its load state when valid, 0 when not.
+int loadCopy2(unsigned char* block)
+{
+    std::memset(block, 0, ENV_FLAG_INDEX + 1);
+    if (readValidCopy(mtd_fd2, block)) return activeFlag(block) ? 0x12 : 2;
+    std::puts("mtd dev2 crc32 is not correct");
+    return 0;
+}
+
+EnvBlock loadSingle(EnvBlock block, bool copy1Read)
+{
+    mtd_sector = ENV_SECTOR_SINGLE;
+    if (copy1Read && compare_crc32(block.get()) == 0) return block;
+    std::puts("mtd dev crc32 is not correct");
+    return nullptr;
+}
+
+// Copy 1 if it is valid and active; else copy 2 if it is valid; else copy 1 if it is valid.
+EnvBlock loadRedundant(EnvBlock block, bool copy1Read, const char* path1, const char* path2)
+{
+    mtd_sector = 1;  // the redundant layout for the checks below
+    bool copy1Valid = copy1Read && compare_crc32(block.get()) == 0;
+    if (copy1Valid && activeFlag(block.get())) {
+        mtd_sector = 0x11;
+        return block;
+    }
+    if (!copy1Valid) std::puts("mtd dev1 crc32 is not correct");
+    if (re_open2(path2) != 0) {
+        env_note_line("mtd dev2 open fail");
+        if (!copy1Valid) return nullptr;
+        if (re_open1(path1) != 0) {
+            env_note_line("mtd dev1 open fail");
+            return nullptr;
+        }
+        mtd_sector = 1;
+        return block;
+    }
+    int copy2State = loadCopy2(block.get());
+    if (copy2State != 0) {
+        mtd_sector = copy2State;
+        return block;
+    }
+    if (!copy1Valid) return nullptr;
+    if (re_open1(path1) != 0) {
+        env_note_line("mtd dev1 open fail");
+        return nullptr;
+    }
+    std::memset(block.get(), 0, ENV_FLAG_INDEX + 1);
+    // Copy 1 is read again, so it must prove itself again: a block that is written back gets a
+    // fresh CRC, and a bad read must not turn into a valid copy.
+    if (!readValidCopy(mtd_fd1, block.get())) {
+        std::puts("mtd dev1 crc32 is not correct");
+        return nullptr;
+    }
+    mtd_sector = 1;
+    return block;
+}
+
+EnvBlock load(char* path1, char* path2)
+{
+    int count = env_find_partitions(path1, path2);
+    if (count != 1 && count != 2) {
+        env_note("can't\tfind uboot enviroment\tvariable partition,\tflag is\t%x\n", static_cast<unsigned>(count));
+        return nullptr;
+    }
+    EnvBlock block(new (std::nothrow) unsigned char[ENV_BLOCK_SIZE]());
+    if (!block) {
+        env_note_line("memory alloc 65536 bytes fail ");
+        return nullptr;
+    }
+    if (re_open1(path1) != 0) return nullptr;
+    uint32_t chipId = 0;
+    uint32_t second = 0;
+    kel_getsocinfo(&chipId, &second);
+    bool copy1Read = readBlock(mtd_fd1, block.get());
+    if (count == 1 && chip_in_families(chipId, env_profile().singleCopyFamilies))
+        return loadSingle(std::move(block), copy1Read);
+    return loadRedundant(std::move(block), copy1Read, path1, path2);
+}
+
+int writeBack(unsigned char* block, const char* path1, const char* path2)
+{
+    if ((mtd_sector & 3) == ENV_SECTOR_SINGLE) {
+        if (re_open1(path1) != 0) return 1;
+        return writeBlock(mtd_fd1, block, path1) ? 0 : 1;
+    }
+    int loaded = (mtd_sector & 3) - 1;
+    KIOSKER_CHECK(loaded == 0 || loaded == 1);
+    sysio::Fd* fds[2] = {&mtd_fd1, &mtd_fd2};
+    const char* paths[2] = {path1, path2};
+    sysio::Fd& loadedFd = *fds[loaded];
+    sysio::Fd& otherFd = *fds[1 - loaded];
+    const char* loadedPath = paths[loaded];
+    const char* otherPath = paths[1 - loaded];
+    bool loadedActive = (mtd_sector & ENV_SECTOR_ACTIVE) != 0;
+
+    block[ENV_FLAG_INDEX] = 1;
+    if (openCopy(otherFd, otherPath, loadedActive) != 0) {
+        // The active copy must not be overwritten; an obsolete one, with no second copy, may be.
+        if (loadedActive || openCopy(loadedFd, loadedPath, true) != 0) return 1;
+        return writeBlock(loadedFd, block, loadedPath) ? 0 : 1;
+    }
+    if (!writeBlock(otherFd, block, otherPath)) return 1;
+    if (!loadedActive) return 0;
+
+    // Both copies say active now and the loader prefers copy 1; mark the old one obsolete.
+    if (openCopy(loadedFd, loadedPath, true) != 0) return 1;
+    readBlock(loadedFd, block);  // a bad read only spoils the copy that is being retired
+    block[ENV_FLAG_INDEX] = 0;
+    if (openCopy(loadedFd, loadedPath, true) != 0) return 1;
+    return writeBlock(loadedFd, block, loadedPath) ? 0 : 1;
+}
+
+}  // namespace
+
+int re_open1(const char* path) { return openCopy(mtd_fd1, path, true); }
+
+int re_open2(const char* path) { return openCopy(mtd_fd2, path, true); }
+
+EnvBlock sf_env_init(char* path1, char* path2)
+{
+    EnvBlock block = load(path1, path2);
+    mtd_fd1.reset();
+    mtd_fd2.reset();
+    return block;
+}
+
+int copy_to_uboot_valid_env(unsigned char* block, const char* path1, const char* path2)
+{
+    int result = writeBack(block, path1, path2);
+    mtd_fd1.reset();
+    mtd_fd2.reset();
+    return result;
+}

@@ -1,0 +1,25 @@
+// The partition store's lower half: loading the current environment block from one or two flash
+// partitions and writing a changed block back so that a valid copy survives any interruption.
+#pragma once
+
+#include "envstore/envblock.h"
+#include "envstore/mtdtable.h"
+#include "platform/kernel.h"
+
+// Copy 1's and copy 2's node while the store has it open.
+extern sysio::Fd mtd_fd1;
+extern sysio::Fd mtd_fd2;
+
+// (Re)open a copy's node read-write. 0, or 1 after reporting the node.
+int re_open1(const char* path);
+int re_open2(const char* path);
+
+// Finds the partitions (filling the two ENV_NODE_SIZE node buffers), loads and validates the
+// current copy and sets mtd_sector. Null on any failure; no node is left open either way.
+EnvBlock sf_env_init(char* path1, char* path2);
+
+// Writes a changed block (CRC already updated) back: the new contents go to the copy that was not
+// loaded, with the flag set, and only then is a previously active loaded copy marked obsolete.
+// Every write is flushed to the device before the next one starts. 0, or 1 when a node does not
+// open or a write fails; what was already written stays. The block's contents are spent.
+int copy_to_uboot_valid_env(unsigned char* block, const char* path1, const char* path2);
