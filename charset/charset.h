@@ -44,6 +44,9 @@ struct CvtMapFile {
     uint16_t m_targetPage = 0;
     uint32_t m_count = 0;
     const CvtMapEntry* m_entries = nullptr;
+    // m_slices[h] is the first entry whose source code has the high byte h, m_slices[256] the
+    // count: the search for a code starts on its high byte's slice of the map.
+    const uint16_t* m_slices = nullptr;
 };
 
 constexpr int CVT_MAP_RECORDS = 4;
@@ -55,5 +58,9 @@ void MapTable2List();
 // Record `index` of the registry (0 to CVT_MAP_RECORDS - 1), empty until MapTable2List ran.
 const CvtMapFile& cvtMapRecord(int index);
 
-// `code` converted from one code page to another through the registered maps, or CVT_NO_MAPPING.
-unsigned short cvtLookup(unsigned short code, unsigned short fromPage, unsigned short toPage);
+// The first registered map from one code page to another, or null.
+const CvtMapFile* cvtFindMap(unsigned short fromPage, unsigned short toPage);
+
+// The target code of `code` in `map` (null: no map), or CVT_NO_MAPPING. A binary search over the
+// code's high-byte slice of the sorted entries.
+unsigned short cvtMapSearch(const CvtMapFile* map, unsigned short code);

@@ -10,25 +10,20 @@
 
 static const char s_checkSource[] = "charset";
 
-// Appends the UTF-8 form of one UCS-2 value (never a surrogate: the maps hold none).
+// Appends the UTF-8 form of one UCS-2 value (never a surrogate: the maps hold none) in one append,
+// so that a failed growth drops it whole.
 static void appendUtf8(xString& out, unsigned short u)
 {
-    char bytes[3];
-    int n;
     if (u <= 0x7F) {
-        bytes[0] = static_cast<char>(u);
-        n = 1;
+        out += static_cast<char>(u);
     } else if (u <= 0x7FF) {
-        bytes[0] = static_cast<char>(0xC0 | (u >> 6));
-        bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
-        n = 2;
+        const char bytes[2] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+        out.append(bytes, 2);
     } else {
-        bytes[0] = static_cast<char>(0xE0 | (u >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
-        n = 3;
+        const char bytes[3] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                               static_cast<char>(0x80 | (u & 0x3F))};
+        out.append(bytes, 3);
     }
-    out.append(bytes, n);
 }
 
 char* str2utf8(char const* src, int* len, unsigned short codePage)
@@ -50,6 +45,7 @@ char* str2utf8(char const* src, int* len, unsigned short codePage)
 
     const unsigned char* pos = reinterpret_cast<const unsigned char*>(src);
     const unsigned char* limit = pos + *len;
+    const CvtMapFile* map = cvtFindMap(codePage, CP_UNICODE);
 
     while (pos < limit && *pos != 0) {
         if (*pos < 0x80) {
@@ -62,7 +58,7 @@ char* str2utf8(char const* src, int* len, unsigned short codePage)
             out += '?';
             break;
         }
-        unsigned short value = cvtLookup(static_cast<unsigned short>(pos[0] << 8 | pos[1]), codePage, CP_UNICODE);
+        const unsigned short value = cvtMapSearch(map, static_cast<unsigned short>(pos[0] << 8 | pos[1]));
         pos += 2;
         if (value == CVT_NO_MAPPING)
             out += '?';
@@ -125,9 +121,10 @@ char* utf82str(char const* src, unsigned short codePage)
     // so that even an empty text comes back as a string.
     if (srcLength > INT_MAX || out.reserve(srcLength > 0 ? static_cast<int>(srcLength) : 1) != 0) return nullptr;
 
+    const CvtMapFile* map = cvtFindMap(CP_UNICODE, codePage);
     unsigned short value;
     while (const unsigned char* next = decodeUtf8(pos, limit, &value)) {
-        unsigned short code = cvtLookup(value, CP_UNICODE, codePage);
+        const unsigned short code = cvtMapSearch(map, value);
         if (code != CVT_NO_MAPPING) {
             const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
             out.append(pair, 2);

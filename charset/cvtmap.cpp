@@ -32,7 +32,7 @@ static_assert(sizeof(CvtMapBlock<13503>) == 54024 && sizeof(CvtMapBlock<21791>) 
 static CvtMapFile s_cvtMapList[CVT_MAP_RECORDS];
 
 template <size_t N>
-static CvtMapFile registryRecord(const CvtMapBlock<N>& block)
+static CvtMapFile registryRecord(const CvtMapBlock<N>& block, const uint16_t* slices)
 {
     CvtMapFile record;
     record.m_magic[0] = block.m_header.m_magic[0];
@@ -42,15 +42,16 @@ static CvtMapFile registryRecord(const CvtMapBlock<N>& block)
     record.m_targetPage = block.m_header.m_targetPage;
     record.m_count = block.m_header.m_count;
     record.m_entries = block.m_entries;
+    record.m_slices = slices;
     return record;
 }
 
 void MapTable2List()
 {
-    s_cvtMapList[0] = registryRecord(s_big5ToUcs2Data);
-    s_cvtMapList[1] = registryRecord(s_gbkToUcs2Data);
-    s_cvtMapList[2] = registryRecord(s_ucs2ToGbkData);
-    s_cvtMapList[3] = registryRecord(s_ucs2ToBig5Data);
+    s_cvtMapList[0] = registryRecord(s_pBig5ToUcs2Map, s_big5ToUcs2Slices);
+    s_cvtMapList[1] = registryRecord(s_pGbkToUcs2Map, s_gbkToUcs2Slices);
+    s_cvtMapList[2] = registryRecord(s_pUcs2ToGbkMap, s_ucs2ToGbkSlices);
+    s_cvtMapList[3] = registryRecord(s_pUcs2toBig5Map, s_ucs2ToBig5Slices);
 }
 
 const CvtMapFile& cvtMapRecord(int index)
@@ -59,7 +60,7 @@ const CvtMapFile& cvtMapRecord(int index)
     return s_cvtMapList[index];
 }
 
-static const CvtMapFile* findMap(unsigned short fromPage, unsigned short toPage)
+const CvtMapFile* cvtFindMap(unsigned short fromPage, unsigned short toPage)
 {
     for (const CvtMapFile& record : s_cvtMapList) {
         if (!record.m_entries) break;
@@ -68,14 +69,16 @@ static const CvtMapFile* findMap(unsigned short fromPage, unsigned short toPage)
     return nullptr;
 }
 
-static unsigned short search(const CvtMapFile* map, unsigned short code)
+unsigned short cvtMapSearch(const CvtMapFile* map, unsigned short code)
 {
     if (!map) return CVT_NO_MAPPING;
     const CvtMapEntry* entries = map->m_entries;
-    long low = 0;
-    long high = static_cast<long>(map->m_count) - 1;
+    // Only the code's high-byte slice can hold it; searching that slice takes about 8 probes
+    // instead of 15, on a few cache lines instead of the whole map.
+    long low = map->m_slices[code >> 8];
+    long high = static_cast<long>(map->m_slices[(code >> 8) + 1]) - 1;
     while (low <= high) {
-        long middle = (low + high) / 2;
+        const long middle = (low + high) / 2;
         if (code > entries[middle].m_source)
             low = middle + 1;
         else if (code < entries[middle].m_source)
@@ -84,9 +87,4 @@ static unsigned short search(const CvtMapFile* map, unsigned short code)
             return entries[middle].m_target;
     }
     return CVT_NO_MAPPING;
-}
-
-unsigned short cvtLookup(unsigned short code, unsigned short fromPage, unsigned short toPage)
-{
-    return search(findMap(fromPage, toPage), code);
 }

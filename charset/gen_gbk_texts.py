@@ -9,7 +9,8 @@ import os
 import re
 import sys
 
-from gen_cvtmaps import gbk_pairs
+sys.dont_write_bytecode = True  # keep the source tree clean of caches
+from gen_cvtmaps import gbk_pairs  # noqa: E402
 
 LINE = re.compile(r'^([A-Za-z_][A-Za-z0-9_]*)\s*=\s*"(.*)"$')
 ESCAPES = {'"': '"', "\\": "\\", "n": "\n", "t": "\t"}

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,11 @@ std::string utf8Of(unsigned short u)
     }
     s += static_cast<char>(0x80 | (u & 0x3F));
     return s;
+}
+
+unsigned short lookup(unsigned short code, unsigned short from, unsigned short to)
+{
+    return cvtMapSearch(cvtFindMap(from, to), code);
 }
 
 std::string pairOf(unsigned short code)
@@ -107,30 +114,30 @@ TEST_F(CvtMaps, LookupFindsEveryKeyAndNothingElse)
     struct Case {
         unsigned short code, from, to, expected;
     } cases[] = {
-        {0xCAC7, CP_GBK, CP_UNICODE, 0x662F},            // 是
+        {0xCAC7, CP_GBK, CP_UNICODE, 0x662F},           // 是
         {0x662F, CP_UNICODE, CP_GBK, 0xCAC7},
-        {0x8140, CP_GBK, CP_UNICODE, 0x4E02},            // the first GBK entry
-        {0xFE4F, CP_GBK, CP_UNICODE, 0xFA29},            // the last
-        {0x8040, CP_GBK, CP_UNICODE, CVT_NO_MAPPING},    // below the first
-        {0xFEFF, CP_GBK, CP_UNICODE, CVT_NO_MAPPING},    // above the last
-        {0xAAA1, CP_GBK, CP_UNICODE, CVT_NO_MAPPING},    // user-defined area
-        {0xA4A4, CP_BIG5, CP_UNICODE, 0x4E2D},           // 中
-        {0xC6A1, CP_BIG5, CP_UNICODE, CVT_NO_MAPPING},   // one of the excluded codes
-        {0x0041, CP_UNICODE, CP_GBK, CVT_NO_MAPPING},    // ASCII has no entries
-        {0xCAC7, CP_GBK, CP_BIG5, CVT_NO_MAPPING},       // no such map
+        {0xA4A4, CP_BIG5, CP_UNICODE, 0x4E2D},          // 中
+        {0xAAA1, CP_GBK, CP_UNICODE, CVT_NO_MAPPING},   // user-defined area
+        {0xC6A1, CP_BIG5, CP_UNICODE, CVT_NO_MAPPING},  // one of the excluded codes
+        {0xCAC7, CP_GBK, CP_BIG5, CVT_NO_MAPPING},      // no such map
         {0xCAC7, 4, CP_UNICODE, CVT_NO_MAPPING},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cvtLookup(c.code, c.from, c.to), c.expected) << std::hex << c.code << " " << c.from << "->" << c.to;
+        EXPECT_EQ(lookup(c.code, c.from, c.to), c.expected) << std::hex << c.code << " " << c.from << "->" << c.to;
 
+    // Every 16-bit code, against the entries themselves: the search must find each key and
+    // invent nothing, at every slice boundary included.
     for (const Expected& e : s_records) {
         const CvtMapFile& map = cvtMapRecord(e.index);
-        for (uint32_t i = 0; i < map.m_count; ++i) {
-            const CvtMapEntry& entry = map.m_entries[i];
-            const unsigned short found = cvtLookup(entry.m_source, e.source, e.target);
-            const bool duplicate = e.index == 3 && s_big5Duplicates.count(entry.m_source);
-            if (!duplicate) {
-                ASSERT_EQ(found, entry.m_target) << e.index << ": " << std::hex << entry.m_source;
+        std::vector<std::vector<unsigned short>> targets(0x10000);
+        for (uint32_t i = 0; i < map.m_count; ++i) targets[map.m_entries[i].m_source].push_back(map.m_entries[i].m_target);
+        for (unsigned code = 0; code <= 0xFFFF; ++code) {
+            const unsigned short found = cvtMapSearch(&map, static_cast<unsigned short>(code));
+            const std::vector<unsigned short>& valid = targets[code];
+            if (valid.empty()) {
+                ASSERT_EQ(found, CVT_NO_MAPPING) << e.index << ": " << std::hex << code;
+            } else {
+                ASSERT_NE(std::find(valid.begin(), valid.end(), found), valid.end()) << e.index << ": " << std::hex << code;
             }
         }
     }
@@ -141,7 +148,7 @@ TEST_F(CvtMaps, UnicodeToGbkIsTheExactInverse)
     const CvtMapFile& gbk = cvtMapRecord(1);
     ASSERT_EQ(cvtMapRecord(2).m_count, gbk.m_count);
     for (uint32_t i = 0; i < gbk.m_count; ++i)
-        ASSERT_EQ(cvtLookup(gbk.m_entries[i].m_target, CP_UNICODE, CP_GBK), gbk.m_entries[i].m_source);
+        ASSERT_EQ(lookup(gbk.m_entries[i].m_target, CP_UNICODE, CP_GBK), gbk.m_entries[i].m_source);
 }
 
 // Every double-byte code converts to UTF-8 and back to the same two bytes; a Unicode value with
@@ -162,7 +169,7 @@ TEST_F(CvtMaps, EveryCodeSurvivesTheRoundTrip)
                 const unsigned short code = static_cast<unsigned short>(static_cast<unsigned char>(back[0]) << 8 |
                                                                         static_cast<unsigned char>(back[1]));
                 ASSERT_EQ(back.size(), 2u);
-                ASSERT_EQ(cvtLookup(code, CP_BIG5, CP_UNICODE), entry.m_target) << std::hex << entry.m_source;
+                ASSERT_EQ(lookup(code, CP_BIG5, CP_UNICODE), entry.m_target) << std::hex << entry.m_source;
             } else {
                 ASSERT_EQ(back, legacy) << std::hex << entry.m_source;
             }
