@@ -14,7 +14,8 @@ enum : unsigned short {
 // What a lookup gives for a code without an entry, and the UTF-8 decoder for what it cannot represent.
 constexpr unsigned short CVT_NO_MAPPING = 0xFEFF;
 
-// Converts the first *len bytes of `src` from `codePage` to UTF-8. A NUL byte ends the text early.
+// Converts the first *len bytes of `src` from `codePage` to UTF-8. A NUL byte ends the text early;
+// a lead byte without its trail byte (the limit or a NUL follows) gives '?' and ends it too.
 // Returns a NUL-terminated heap buffer that the caller releases with free(), and sets *len to its
 // length. Double-byte codes without a mapping (and every one, for a code page without a map) become
 // '?'. The result is null when *len is below 2 and nothing comes out (*len becomes 0), and when

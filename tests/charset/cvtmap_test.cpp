@@ -76,8 +76,7 @@ TEST_F(CvtMaps, RegistryHoldsTheFourMapsInOrder)
         EXPECT_EQ(map.m_targetPage, e.target);
         EXPECT_EQ(map.m_count, e.count);
     }
-    const CvtMapFile* before = &cvtMapRecord(1);
-    const CvtMapEntry* entries = before->m_entries;
+    const CvtMapEntry* entries = cvtMapRecord(1).m_entries;
     MapTable2List();
     EXPECT_EQ(cvtMapRecord(1).m_entries, entries) << "registering again changes nothing";
 }
@@ -166,9 +165,9 @@ TEST_F(CvtMaps, EveryCodeSurvivesTheRoundTrip)
             ASSERT_EQ(len, static_cast<int>(utf8.size()));
             const std::string back = taken(utf82str(utf8.c_str(), map.m_sourcePage));
             if (index == 0 && s_big5Duplicates.count(entry.m_target)) {
+                ASSERT_EQ(back.size(), 2u);
                 const unsigned short code = static_cast<unsigned short>(static_cast<unsigned char>(back[0]) << 8 |
                                                                         static_cast<unsigned char>(back[1]));
-                ASSERT_EQ(back.size(), 2u);
                 ASSERT_EQ(lookup(code, CP_BIG5, CP_UNICODE), entry.m_target) << std::hex << entry.m_source;
             } else {
                 ASSERT_EQ(back, legacy) << std::hex << entry.m_source;
