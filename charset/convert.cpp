@@ -1,0 +1,153 @@
+#include "charset/charset.h"
+#include "charset/xstring.h"
+
+#include "platform/check.h"
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+static const char s_checkSource[] = "charset";
+
+// Appends the UTF-8 form of one UCS-2 value (never a surrogate: the maps hold none) in one append,
+// so that a failed growth drops it whole.
+static void appendUtf8(xString& out, unsigned short u)
+{
+    if (u <= 0x7F) {
+        out += static_cast<char>(u);
+    } else if (u <= 0x7FF) {
+        const char bytes[2] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+        out.append(bytes, 2);
+    } else {
+        const char bytes[3] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                               static_cast<char>(0x80 | (u & 0x3F))};
+        out.append(bytes, 3);
+    }
+}
+
+char* str2utf8(char const* src, int* len, unsigned short codePage)
+{
+    KIOSKER_CHECK(len != nullptr && *len >= 0);
+    if (codePage == CP_UNICODE) {
+        char* copy = static_cast<char*>(malloc(static_cast<size_t>(*len) + 1));
+        if (!copy) return nullptr;
+        memcpy(copy, src, static_cast<size_t>(*len));
+        copy[*len] = '\0';
+        return copy;
+    }
+
+    MapTable2List();
+    xString out;
+    // One allocation for the usual case: a run of pairs turns two bytes into three.
+    long long initial = static_cast<long long>(*len / 2) * 3;
+    if (initial > INT_MAX || out.reserve(static_cast<int>(initial)) != 0) return nullptr;
+
+    const unsigned char* pos = reinterpret_cast<const unsigned char*>(src);
+    const unsigned char* limit = pos + *len;
+    const CvtMapFile* map = cvtFindMap(codePage, CP_UNICODE);
+
+    while (pos < limit && *pos != 0) {
+        if (*pos < 0x80) {
+            out += static_cast<char>(*pos++);
+            continue;
+        }
+        // A lead byte whose trail would lie past the limit, or is the NUL, has no pair: reading on
+        // would leave the caller's buffer or run past the end of the text.
+        if (pos + 1 >= limit || pos[1] == 0) {
+            out += '?';
+            break;
+        }
+        const unsigned short value = cvtMapSearch(map, static_cast<unsigned short>(pos[0] << 8 | pos[1]));
+        pos += 2;
+        if (value == CVT_NO_MAPPING)
+            out += '?';
+        else
+            appendUtf8(out, value);
+    }
+    *len = out.length();
+    return out.str();
+}
+
+// Classes of a UTF-8 first byte: 0 end of text, 1 to 6 the sequence length, -1 malformed.
+static constexpr std::array<signed char, 256> makeLeadClasses()
+{
+    std::array<signed char, 256> classes{};
+    for (int b = 0; b < 256; ++b) {
+        if (b == 0) classes[b] = 0;
+        else if (b < 0x80) classes[b] = 1;
+        else if (b < 0xC0) classes[b] = -1;
+        else if (b < 0xE0) classes[b] = 2;
+        else if (b < 0xF0) classes[b] = 3;
+        else if (b < 0xF8) classes[b] = 4;
+        else if (b < 0xFC) classes[b] = 5;
+        else if (b < 0xFE) classes[b] = 6;
+        else classes[b] = -1;
+    }
+    return classes;
+}
+static constexpr std::array<signed char, 256> s_leadClasses = makeLeadClasses();
+
+// One decoding step over [pos, limit). Returns the position after what it consumed and stores the
+// value, or returns null at the end of the text (the limit or a NUL). A malformed first byte, or a
+// sequence cut short by a stray byte, the NUL or the limit, gives CVT_NO_MAPPING and consumes one
+// byte. Sequences of 4 to 6 bytes are consumed whole as CVT_NO_MAPPING. Overlong forms are accepted.
+static const unsigned char* decodeUtf8(const unsigned char* pos, const unsigned char* limit, unsigned short* value)
+{
+    if (pos >= limit) return nullptr;
+    int n = s_leadClasses[*pos];
+    if (n == 0) return nullptr;
+    *value = CVT_NO_MAPPING;
+    if (n < 0 || limit - pos < n) return pos + 1;
+    for (int i = 1; i < n; ++i)
+        if ((pos[i] & 0xC0) != 0x80) return pos + 1;
+    if (n == 1)
+        *value = pos[0];
+    else if (n == 2)
+        *value = static_cast<unsigned short>((pos[0] & 0x1F) << 6 | (pos[1] & 0x3F));
+    else if (n == 3)
+        *value = static_cast<unsigned short>((pos[0] & 0x0F) << 12 | (pos[1] & 0x3F) << 6 | (pos[2] & 0x3F));
+    return pos + n;
+}
+
+char* utf82str(char const* src, unsigned short codePage)
+{
+    MapTable2List();
+    const unsigned char* pos = reinterpret_cast<const unsigned char*>(src);
+    const size_t srcLength = strlen(src);
+    const unsigned char* limit = pos + srcLength;
+    xString out;
+    // No character grows in this direction, so one allocation holds the result; at least one byte
+    // so that even an empty text comes back as a string.
+    if (srcLength > INT_MAX || out.reserve(srcLength > 0 ? static_cast<int>(srcLength) : 1) != 0) return nullptr;
+
+    const CvtMapFile* map = cvtFindMap(CP_UNICODE, codePage);
+    unsigned short value;
+    while (const unsigned char* next = decodeUtf8(pos, limit, &value)) {
+        const unsigned short code = cvtMapSearch(map, value);
+        if (code != CVT_NO_MAPPING) {
+            const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+            out.append(pair, 2);
+        } else if (next - pos == 1) {
+            out += static_cast<char>(*pos);
+        } else {
+            out += '?';
+        }
+        pos = next;
+    }
+    return out.str();
+}
+
+int judgeCharset(char const* text, int len)
+{
+    if (len == -1) len = static_cast<int>(strlen(text));
+    KIOSKER_CHECK(len >= 0);
+    const unsigned char* pos = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* limit = pos + len;
+    unsigned short value;
+    while (const unsigned char* next = decodeUtf8(pos, limit, &value)) {
+        if (value == CVT_NO_MAPPING) return CP_GBK;
+        pos = next;
+    }
+    return CP_UNICODE;
+}
