@@ -13,11 +13,11 @@ constexpr int kDefaultHeight = 480;
 constexpr int kMaxSide = 8192;
 
 // "headless" or "headless:WxH"; null when the size is malformed.
-std::unique_ptr<DisplayBackend> openHeadless(const char* spec)
+std::unique_ptr<DisplayBackend> openHeadless(const char* choice)
 {
     int width = kDefaultWidth;
     int height = kDefaultHeight;
-    const char* size = std::strchr(spec, ':');
+    const char* size = std::strchr(choice, ':');
     if (size) {
         char tail = 0;
         if (std::sscanf(size + 1, "%dx%d%c", &width, &height, &tail) != 2 || width < 1 || height < 1 ||
@@ -29,14 +29,14 @@ std::unique_ptr<DisplayBackend> openHeadless(const char* spec)
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> openDisplay(const char* spec)
+std::unique_ptr<DisplayBackend> openDisplay(const char* choice)
 {
-    if (!spec || !*spec) spec = "fbdev";
-    if (std::strncmp(spec, "headless", 8) == 0 && (spec[8] == 0 || spec[8] == ':')) {
-        if (auto display = openHeadless(spec)) return display;
-        std::printf("[Display] bad display \"%s\"; running headless %dx%d\n", spec, kDefaultWidth, kDefaultHeight);
+    if (!choice || !*choice) choice = "fbdev";
+    if (std::strncmp(choice, "headless", 8) == 0 && (choice[8] == 0 || choice[8] == ':')) {
+        if (auto display = openHeadless(choice)) return display;
+        std::printf("[Display] bad display \"%s\"; running headless %dx%d\n", choice, kDefaultWidth, kDefaultHeight);
     } else {
-        std::printf("[Display] no display \"%s\" here; running headless %dx%d\n", spec, kDefaultWidth, kDefaultHeight);
+        std::printf("[Display] no display \"%s\" here; running headless %dx%d\n", choice, kDefaultWidth, kDefaultHeight);
     }
     return std::make_unique<HeadlessDisplay>(kDefaultWidth, kDefaultHeight);
 }

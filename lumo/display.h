@@ -29,9 +29,9 @@ private:
     int m_height;
 };
 
-// The backend that `spec` names (null or empty: the default). Never null: a display that cannot be
+// The backend that `choice` names (null or empty: the default). Never null: a display that cannot be
 // opened is reported on standard output and replaced by a headless one.
-std::unique_ptr<DisplayBackend> openDisplay(const char* spec);
+std::unique_ptr<DisplayBackend> openDisplay(const char* choice);
 
 // Screen parameters of the running display.
 class Display {

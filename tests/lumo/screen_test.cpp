@@ -82,7 +82,7 @@ TEST(Screen, CursorPicturesComeFromFilesAndAMissingOneIsReported)
 TEST(Screen, DisplaySpecifications)
 {
     struct Case {
-        const char* spec;
+        const char* choice;
         int width, height;
         bool reported;
     } cases[] = {
@@ -91,10 +91,10 @@ TEST(Screen, DisplaySpecifications)
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
-        std::unique_ptr<DisplayBackend> display = openDisplay(c.spec);
+        std::unique_ptr<DisplayBackend> display = openDisplay(c.choice);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(display->width(), c.width) << c.spec;
-        EXPECT_EQ(display->height(), c.height) << c.spec;
-        EXPECT_EQ(!out.empty(), c.reported) << c.spec << ": " << out;
+        EXPECT_EQ(display->width(), c.width) << c.choice;
+        EXPECT_EQ(display->height(), c.height) << c.choice;
+        EXPECT_EQ(!out.empty(), c.reported) << c.choice << ": " << out;
     }
 }
