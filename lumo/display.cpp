@@ -1,5 +1,6 @@
 #include "lumo/display.h"
 
+#include "lumo/fbdev.h"
 #include "lumo/guirt.h"
 #include "lumo/screen.h"
 
@@ -35,6 +36,9 @@ std::unique_ptr<DisplayBackend> openDisplay(const char* choice)
     if (std::strncmp(choice, "headless", 8) == 0 && (choice[8] == 0 || choice[8] == ':')) {
         if (auto display = openHeadless(choice)) return display;
         std::printf("[Display] bad display \"%s\"; running headless %dx%d\n", choice, kDefaultWidth, kDefaultHeight);
+    } else if (std::strcmp(choice, "fbdev") == 0) {
+        if (auto display = FbdevDisplay::open()) return display;
+        std::printf("[Display] running headless %dx%d\n", kDefaultWidth, kDefaultHeight);
     } else {
         std::printf("[Display] no display \"%s\" here; running headless %dx%d\n", choice, kDefaultWidth, kDefaultHeight);
     }
