@@ -1,0 +1,61 @@
+// kiosker's start: the startup type, the loop that idles, snapshots of the screen.
+#include "process.h"
+#include "temp_dir.h"
+
+#include "lumo/image.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <memory>
+
+using testsupport::Process;
+using testsupport::TempDir;
+
+namespace {
+
+class KioskerStart : public ::testing::Test {
+protected:
+    std::map<std::string, std::string> environment(const std::string& display = "headless:800x480")
+    {
+        return {{"KIOSKER_ROOT", root.path()}, {"KIOSKER_DISPLAY", display}, {"KIOSKER_SNAPSHOT", root.file("shot.png")}};
+    }
+    TempDir root;
+};
+
+}  // namespace
+
+TEST_F(KioskerStart, WithoutAStartupTypeItSaysSoAndTouchesNothing)
+{
+    // The default display is the framebuffer, which this root lacks: opening it would be reported.
+    auto result = testsupport::run(KIOSKER_BINARY, {}, environment(""));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "ERROR: application parameter error!\n");
+    EXPECT_FALSE(std::ifstream(root.file("shot.png")).good());
+}
+
+TEST_F(KioskerStart, AnyOtherTypeIdlesInTheLoopAndShowsItsScreenOnSigusr1)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{"5"}, "[--I] receive startup type=5 \n"},
+        {{"abc"}, "[--I] receive startup type=0 \n"},
+        {{"5", "ignored"}, "[--I] receive startup type=5 \n"},
+    };
+    for (const Case& c : cases) {
+        Process kiosker(KIOSKER_BINARY, c.args, environment());
+        ASSERT_TRUE(kiosker.waitForOutput(c.line)) << kiosker.output();
+        kiosker.signal(SIGUSR1);
+        ASSERT_TRUE(kiosker.waitForOutput("snapshot written")) << kiosker.output();
+        EXPECT_TRUE(kiosker.running());
+        std::unique_ptr<Bitmap> shot(ImageMan::load(root.file("shot.png").c_str()));
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->width(), 800);
+        EXPECT_EQ(shot->height(), 480);
+        kiosker.signal(SIGKILL);
+        kiosker.wait();
+    }
+}
