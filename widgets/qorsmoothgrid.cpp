@@ -186,28 +186,26 @@ void QorSmoothGrid::updateItemPos()
     KIOSKER_CHECK(m_pageHeight > 0);
     KIOSKER_CHECK(m_pageWidth > 0);
     updateGridSize();
+    // The items may have become fewer since the offsets were set: bring the view back inside the
+    // content before looking at it.
+    m_posX = clampX(m_posX);
+    m_targetX = clampX(m_targetX);
+    m_posY = clampY(m_posY);
+    m_targetY = clampY(m_targetY);
 
     const bool horizontal = isHorizontal();
     const int line = lineLength();
     const int cell = horizontal ? m_itemWidth : m_itemHeight;
     const int page = horizontal ? m_pageWidth : m_pageHeight;
-    int& pos = horizontal ? m_posX : m_posY;
-    int& target = horizontal ? m_targetX : m_targetY;
-    int& firstLineVisible = horizontal ? m_firstColVisible : m_firstRowVisible;
+    const int pos = horizontal ? m_posX : m_posY;
+    m_firstItem = line * (pos / cell);
+    (horizontal ? m_firstColVisible : m_firstRowVisible) = cell - pos % cell;
+    m_visibleCount = line * ((page + cell - 1) / cell) + (pos % cell != 0 ? line : 0);
+    m_lastItem = m_firstItem + m_visibleCount - 1;
     // The slots the view may show: whole lines, at least one page.
     const int count = std::max((countItems() + line - 1) / line * line, itemsPerPage());
-    for (;;) {
-        m_firstItem = line * (pos / cell);
-        firstLineVisible = cell - pos % cell;
-        m_visibleCount = line * ((page + cell - 1) / cell) + (pos % cell != 0 ? line : 0);
-        m_lastItem = m_firstItem + m_visibleCount - 1;
-        KIOSKER_CHECK((m_firstItem >= 0 && m_firstItem < count) || (m_firstItem == 0 && count == 0));
-        KIOSKER_CHECK(m_lastItem >= 0);
-        if (m_lastItem <= count) return;
-        // Scrolled past the content (the items became fewer): back a cell at a time.
-        pos -= cell;
-        target = pos;
-    }
+    KIOSKER_CHECK((m_firstItem >= 0 && m_firstItem < count) || (m_firstItem == 0 && count == 0));
+    KIOSKER_CHECK(m_lastItem >= 0);
 }
 
 // ---- Painting

@@ -37,8 +37,13 @@ TEST_F(GridTest, FocusLeavesAcrossTheFirstLineAndSideways)
     Button* before = new Button;
     before->create(host, Rect(0, 0, 50, 30), WS_VISIBLE | WS_FOCUSABLE);
     makeGrid(12);
+    grid->setSelected(1);
+    gui.settle();
 
-    gui.key(VK_Up);  // on item 0
+    gui.key(VK_Up);
+    EXPECT_EQ(grid->getSelected(), 0);
+    EXPECT_TRUE(grid->isStatus(WST_FOCUS));
+    gui.key(VK_Up);  // on item 0: out of the grid
     EXPECT_TRUE(before->isStatus(WST_FOCUS));
     EXPECT_FALSE(grid->isStatus(WST_FOCUS));
     grid->setFocus();

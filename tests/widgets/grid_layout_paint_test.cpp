@@ -73,6 +73,32 @@ TEST_F(GridTest, ViewFollowsTheOffsetWithPartlyScrolledRows)
     EXPECT_EQ(supplier->cell(3)->rect.top, 6 + 3 * 40 - 130);
 }
 
+TEST_F(GridTest, FewerItemsPullTheViewBackInsideTheContent)
+{
+    const struct {
+        int rows, cols, before, offset, after, pulledTo;
+    } cases[] = {
+        {5, 1, 12, 280, 6, 40},  // the last page of six items
+        {5, 1, 12, 280, 2, 0},
+        {5, 2, 30, 390, 10, 0},  // a partly scrolled row far past the new end
+        {5, 2, 30, 390, 14, 80},
+    };
+    for (const auto& c : cases) {
+        if (grid) delete grid;
+        makeGrid(c.before, kWindowsStyle, c.rows, c.cols);
+        grid->slideTo(0, c.offset, false);  // eases there
+        settleSlide();
+        ASSERT_EQ(grid->m_posY, c.offset);
+        supplier->count = c.after;
+        repaint();  // all the owner does after the count changed
+        EXPECT_EQ(grid->m_posY, c.pulledTo) << c.before << " -> " << c.after;
+        EXPECT_EQ(grid->m_targetY, c.pulledTo);
+        int first, last;
+        grid->getVisibleRange(first, last);
+        EXPECT_EQ(first, c.pulledTo / 40 * c.cols);
+    }
+}
+
 TEST_F(GridTest, PaintShowsCellsSelectionAndTheParentBehindOnScreen)
 {
     makeGrid(12);
