@@ -59,7 +59,7 @@ bool isRepaintAll(const Rect& rect, const Region& region)
 
 QorSmoothGrid::~QorSmoothGrid()
 {
-    if (m_ownSupplier && m_supplier) delete m_supplier;
+    if (m_ownSupplier) delete m_supplier;
 }
 
 int QorSmoothGrid::create(WndBase* parent, const Rect& rect, unsigned style)
@@ -75,7 +75,7 @@ int QorSmoothGrid::create(WndBase* parent, const Rect& rect, unsigned style)
 void QorSmoothGrid::setSupplier(GridSupplier* supplier, bool own)
 {
     if (supplier != m_supplier) {
-        if (m_ownSupplier && m_supplier) delete m_supplier;
+        if (m_ownSupplier) delete m_supplier;
         m_supplier = supplier;
     }
     m_ownSupplier = own;
