@@ -1,0 +1,798 @@
+#include "widgets/qorsmoothgrid.h"
+
+#include "lumo/dc.h"
+#include "lumo/keys.h"
+#include "lumo/region.h"
+#include "platform/check.h"
+#include "widgets/millisec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+static const char s_checkSource[] = "qorsmoothgrid";
+
+namespace {
+
+constexpr int kScrollTickMs = 20;
+constexpr int kFrameTickMs = 30;
+constexpr int kFrameStartPercent = 25;
+// A release this close to the press, in pixels and milliseconds, is a tap.
+constexpr int kTapSlop = 9;
+constexpr int kTapMaxMs = 299;
+
+// Where the gesture in progress began. There is one finger, so one record serves every grid.
+struct GestureStart {
+    int x = 0;
+    int y = 0;
+    uint32_t time = 0;
+    int posX = 0;
+    int posY = 0;
+};
+GestureStart s_gesture;
+
+// 0 when the content fits the page, else limited to 0 .. content - page.
+int clampToAxis(int value, int content, int page)
+{
+    if (content < page) return 0;
+    return std::clamp(value, 0, content - page);
+}
+
+// Moves `pos` halfway to `target`; true when it is close enough to snap onto it.
+bool easeToward(int& pos, int target)
+{
+    if (pos == target) return false;
+    pos += (target - pos) / 2;
+    if (target - pos > -3 && target - pos < 3) {
+        pos = target;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool isRepaintAll(const Rect& rect, const Region& region)
+{
+    return region.rects().size() == 1 && region.boundRect() == rect;
+}
+
+QorSmoothGrid::~QorSmoothGrid()
+{
+    if (m_ownSupplier) delete m_supplier;
+}
+
+int QorSmoothGrid::create(WndBase* parent, const Rect& rect, unsigned style)
+{
+    int result = WndBase::create(parent, rect, style);
+    getClientRect(m_workRegion);
+    if (result != 0) return result;
+    if (m_scrollTimer == 0) m_scrollTimer = setTimer(kScrollTickMs);
+    m_scrollBar.setGeometry(m_workRegion, m_scrollBarWidth, isHorizontal());
+    return 0;
+}
+
+void QorSmoothGrid::setSupplier(GridSupplier* supplier, bool own)
+{
+    if (supplier != m_supplier) {
+        if (m_ownSupplier) delete m_supplier;
+        m_supplier = supplier;
+    }
+    m_ownSupplier = own;
+}
+
+int QorSmoothGrid::countItems() const
+{
+    KIOSKER_CHECK(m_supplier != nullptr);
+    return m_supplier->getItemCount();
+}
+
+// ---- Layout and index arithmetic
+
+void QorSmoothGrid::setRowCol(int rows, int cols)
+{
+    m_rows = std::max(rows, 1);
+    m_cols = std::max(cols, 1);
+    Rect client;
+    getClientRect(client);
+    setWorkRegion(client);
+}
+
+void QorSmoothGrid::getRowCol(int& rows, int& cols) const
+{
+    rows = m_rows;
+    cols = m_cols;
+}
+
+void QorSmoothGrid::setWorkRegion(const Rect& region)
+{
+    m_workRegion = region;
+    m_workRegion.right -= region.width() % m_cols;
+    m_workRegion.bottom -= region.height() % m_rows;
+    m_workRegion.offset((region.width() - m_workRegion.width()) / 2, (region.height() - m_workRegion.height()) / 2);
+    updateGridSize();
+}
+
+void QorSmoothGrid::updateGridSize()
+{
+    const int count = countItems();
+    m_itemWidth = m_workRegion.width() / m_cols;
+    m_itemHeight = m_workRegion.height() / m_rows;
+    m_pageHeight = m_workRegion.height();
+    m_pageWidth = m_workRegion.width();
+    m_contentHeight = m_itemHeight * ((count + m_cols - 1) / m_cols);
+    m_contentWidth = m_itemWidth * ((count + m_rows - 1) / m_rows);
+}
+
+void QorSmoothGrid::indexToRowCol(int index, int& row, int& col) const
+{
+    if (isHorizontal()) {
+        col = index / m_rows;
+        row = index % m_rows;
+    } else {
+        row = index / m_cols;
+        col = index % m_cols;
+    }
+}
+
+int QorSmoothGrid::indexFromRowCol(int row, int col) const
+{
+    return isHorizontal() ? col * m_rows + row : row * m_cols + col;
+}
+
+int QorSmoothGrid::point2Index(int x, int y) const
+{
+    KIOSKER_CHECK(m_itemHeight > 0);
+    KIOSKER_CHECK(m_itemWidth > 0);
+    // Beside the cells (margins, scrollbar) there is no item: an unbounded column there would name
+    // an item of the next line.
+    if (!m_workRegion.ptInRect(x, y)) return -1;
+    if (isHorizontal()) {
+        int col = (x - m_workRegion.left + m_posX) / m_itemWidth;
+        int row = (y - m_workRegion.top) / m_itemHeight;
+        return col * m_rows + row;
+    }
+    int row = (y - m_workRegion.top + m_posY) / m_itemHeight;
+    int col = (x - m_workRegion.left) / m_itemWidth;
+    return row * m_cols + col;
+}
+
+void QorSmoothGrid::getItemRect(int index, Rect& rect) const
+{
+    const int k = index - m_firstItem;
+    int left, top;
+    if (isHorizontal()) {
+        top = m_workRegion.top + (k % m_rows) * m_itemHeight;
+        left = m_workRegion.left + m_firstColVisible - m_itemWidth + (k / m_rows) * m_itemWidth;
+    } else {
+        left = m_workRegion.left + (k % m_cols) * m_itemWidth;
+        top = m_workRegion.top + m_firstRowVisible - m_itemHeight + (k / m_cols) * m_itemHeight;
+    }
+    rect = Rect(left, top, left + m_itemWidth, top + m_itemHeight);
+}
+
+void QorSmoothGrid::getVisibleRange(int& first, int& last) const
+{
+    first = m_firstItem;
+    last = m_lastItem;
+}
+
+void QorSmoothGrid::updateItemPos()
+{
+    KIOSKER_CHECK(m_rows > 0);
+    KIOSKER_CHECK(m_cols > 0);
+    KIOSKER_CHECK(m_itemHeight > 0);
+    KIOSKER_CHECK(m_itemWidth > 0);
+    KIOSKER_CHECK(m_pageHeight > 0);
+    KIOSKER_CHECK(m_pageWidth > 0);
+    updateGridSize();
+    // The items may have become fewer since the offsets were set: bring the view back inside the
+    // content before looking at it.
+    m_posX = clampX(m_posX);
+    m_targetX = clampX(m_targetX);
+    m_posY = clampY(m_posY);
+    m_targetY = clampY(m_targetY);
+
+    const bool horizontal = isHorizontal();
+    const int line = lineLength();
+    const int cell = horizontal ? m_itemWidth : m_itemHeight;
+    const int page = horizontal ? m_pageWidth : m_pageHeight;
+    const int pos = horizontal ? m_posX : m_posY;
+    m_firstItem = line * (pos / cell);
+    (horizontal ? m_firstColVisible : m_firstRowVisible) = cell - pos % cell;
+    m_visibleCount = line * ((page + cell - 1) / cell) + (pos % cell != 0 ? line : 0);
+    m_lastItem = m_firstItem + m_visibleCount - 1;
+    // The slots the view may show: whole lines, at least one page.
+    const int count = std::max((countItems() + line - 1) / line * line, itemsPerPage());
+    KIOSKER_CHECK((m_firstItem >= 0 && m_firstItem < count) || (m_firstItem == 0 && count == 0));
+    KIOSKER_CHECK(m_lastItem >= 0);
+}
+
+// ---- Painting
+
+int QorSmoothGrid::onPaint()
+{
+    PaintDC paintDc(this);
+    Rect client;
+    getClientRect(client);
+    // Off screen when possible, so that a scroll tick shows as one step without flicker.
+    MemDC memDc;
+    const bool offScreen = memDc.create(client, paintDc) == 0;
+    DC& dc = offScreen ? static_cast<DC&>(memDc) : paintDc;
+
+    if (isStyle(WS_TRANSPARENT))
+        redrawBackground(dc, client, nullptr);
+    else
+        dc.fillRect(client, 0);
+    updateItemPos();
+
+    // The paint region is in screen coordinates.
+    Rect clientOnScreen = client;
+    clientToScreen(clientOnScreen);
+    const Region* clip = isRepaintAll(clientOnScreen, paintDc.region()) ? nullptr : &paintDc.region();
+    for (int i = m_firstItem; i <= m_lastItem; ++i)
+        if (i != m_selected) doDrawItem(i, dc, clip);
+    updateScrollbar(dc);
+    // Last, so that its frame may lie over its neighbours and the scrollbar.
+    doDrawItem(m_selected, dc, nullptr);
+    if (m_moveBoxOn) drawMoveBox(dc);
+    customizedDraw(dc);
+
+    if (offScreen) paintDc.drawBitmap(client.left, client.top, memDc.getBitmap());
+    return 0;
+}
+
+int QorSmoothGrid::doDrawItem(int index, DC& dc, const Region* clip)
+{
+    unsigned state = 0;
+    if (index == m_selected && m_moveTimer == 0) state |= GIS_SELECTED;
+    if (!isStatus(WST_FOCUS)) state |= GIS_NO_FOCUS;
+    if (index < 0 || index >= countItems()) state |= GIS_EMPTY;
+    if (inMultiselection(index)) state |= GIS_MULTI_SELECTED;
+
+    Rect rect;
+    getItemRect(index, rect);
+    if (clip) {
+        Rect onScreen = rect;
+        clientToScreen(onScreen);
+        if (clip->contains(onScreen) == Region::None) return 0;
+    }
+    if (isStyle(WS_TRANSPARENT)) redrawBackground(dc, rect, nullptr);
+    m_supplier->drawItem(dc, rect, index, state);
+    return 0;
+}
+
+void QorSmoothGrid::invalidateItem(int index, DC* dc)
+{
+    if (!dc) {
+        Rect rect;
+        getItemRect(index, rect);
+        invalidateRect(&rect);
+        return;
+    }
+    doDrawItem(index, *dc, nullptr);
+    customizedDraw(*dc);
+}
+
+int QorSmoothGrid::customizedDraw(DC&) { return 0; }
+
+int QorSmoothGrid::onFocus(bool gained)
+{
+    int result = WndBase::onFocus(gained);
+    invalidateRect();  // every cell's state carries the focus
+    return result;
+}
+
+int QorSmoothGrid::onActivate(bool active)
+{
+    if (active) {
+        if (m_scrollTimer == 0) m_scrollTimer = setTimer(kScrollTickMs);
+    } else if (m_scrollTimer != 0) {
+        killTimer(m_scrollTimer);
+        m_scrollTimer = 0;
+    }
+    return 0;
+}
+
+int QorSmoothGrid::postNotifyMsg(int code, int param) { return WndBase::postNotifyMsg(code, param); }
+
+// ---- Scrolling
+
+int QorSmoothGrid::clampX(int x) const { return clampToAxis(x, m_contentWidth, m_pageWidth); }
+
+int QorSmoothGrid::clampY(int y) const { return clampToAxis(y, m_contentHeight, m_pageHeight); }
+
+void QorSmoothGrid::jumpToTarget()
+{
+    m_posX = m_targetX;
+    m_posY = m_targetY;
+    postMoveMessage(true, true);
+    invalidateRect();
+}
+
+void QorSmoothGrid::slideTo(int x, int y, bool immediate)
+{
+    if (isHorizontal())
+        m_targetX = clampX(x);
+    else
+        m_targetY = clampY(y);
+    if (immediate) jumpToTarget();
+}
+
+void QorSmoothGrid::slideTo(int index, bool immediate, bool select)
+{
+    if (index < 0 || index >= countItems()) return;
+    updateGridSize();
+    if (isHorizontal())
+        m_targetX = clampX((index / m_rows) * m_itemWidth);
+    else
+        m_targetY = clampY((index / m_cols) * m_itemHeight);
+    if (select) m_selected = index;
+    if (immediate) jumpToTarget();
+}
+
+int QorSmoothGrid::postMoveMessage(bool horizontal, bool vertical)
+{
+    if (horizontal) postNotifyMsg(SGN_SCROLLED_X, m_posX);
+    if (vertical) postNotifyMsg(SGN_SCROLLED_Y, m_posY);
+    return 0;
+}
+
+int QorSmoothGrid::onTimer(int id)
+{
+    if (id == m_moveTimer) {
+        moveSelectBox();
+        return 0;
+    }
+    // A finger on the grid owns the offsets.
+    if (m_dragging || !isSliding()) return 0;
+    if (easeToward(m_posY, m_targetY)) postMoveMessage(false, true);
+    if (easeToward(m_posX, m_targetX)) postMoveMessage(true, false);
+    invalidateRect();
+    return 0;
+}
+
+// ---- The selection frame
+
+void QorSmoothGrid::moveSelectBox()
+{
+    if (m_moveProgress <= 0 || m_moveProgress > 89) {
+        m_moveBoxOn = false;
+        m_moveProgress = -1;
+        killTimer(m_moveTimer);
+        m_moveTimer = 0;
+    } else {
+        m_moveBoxOn = true;
+        m_moveProgress += (100 - m_moveProgress) / 2;
+    }
+    invalidateMoveBoxRect(m_moveFrom, m_moveTo);
+}
+
+int QorSmoothGrid::getMoveDirection(int from, int to) const
+{
+    const bool horizontal = isHorizontal();
+    const bool acrossLines = std::abs(from - to) % lineLength() == 0;
+    if (from < to) {
+        if (acrossLines) return horizontal ? VK_Right : VK_Down;
+        return horizontal ? VK_Down : VK_Right;
+    }
+    if (acrossLines) return horizontal ? VK_Left : VK_Up;
+    return horizontal ? VK_Up : VK_Left;
+}
+
+int QorSmoothGrid::drawMoveBox(DC& dc)
+{
+    Rect rect;
+    getItemRect(m_moveFrom, rect);
+    const int dx = m_moveProgress * rect.width() / 100;
+    const int dy = m_moveProgress * rect.height() / 100;
+    switch (getMoveDirection(m_moveFrom, m_moveTo)) {
+    case VK_Right:
+        rect.offset(dx, 0);
+        break;
+    case VK_Left:
+        rect.offset(-dx, 0);
+        break;
+    case VK_Up:
+        rect.offset(0, -dy);
+        break;
+    default:
+        rect.offset(0, dy);
+        break;
+    }
+    m_supplier->drawItem(dc, rect, 0, GIS_MOVE_BOX);
+    return 0;
+}
+
+void QorSmoothGrid::invalidateMoveBoxRect(int from, int to)
+{
+    Rect area, other;
+    getItemRect(from, area);
+    getItemRect(to, other);
+    area |= other;
+    area.shrink(-m_itemWidth, -m_itemHeight);
+    Rect client;
+    getClientRect(client);
+    area = area.intersect(client);
+    invalidateRect(&area);
+}
+
+// ---- Touch
+
+bool QorSmoothGrid::isBarGesture(int x, int y, unsigned kind) const
+{
+    if (!isStyle(SGS_TOUCH_SCROLLBAR)) return false;
+    // A gesture stays where it began: a finger drifting across the strip's edge neither drops a
+    // thumb drag nor ends a cell drag without its flick.
+    if (kind != MOUSE_PRESS && (m_dragging || m_barDragging)) return m_barDragging;
+    return m_scrollBar.touchRect().ptInRect(x, y);
+}
+
+int QorSmoothGrid::onMouseEvent(int x, int y, unsigned kind)
+{
+    if (isStyle(WS_DISABLED)) return WndBase::onMouseEvent(x, y, kind);
+    if (isBarGesture(x, y, kind)) return onBarMouseEvent(x, y, kind);
+    return onCellsMouseEvent(x, y, kind);
+}
+
+void QorSmoothGrid::moveSelectionTo(int index)
+{
+    const int previous = m_selected;
+    m_selected = index;
+    invalidateItem(previous, nullptr);
+    invalidateItem(index, nullptr);
+}
+
+int QorSmoothGrid::onCellsMouseEvent(int x, int y, unsigned kind)
+{
+    switch (kind) {
+    case MOUSE_PRESS: {
+        s_gesture = GestureStart{x, y, millisec_tick(), m_posX, m_posY};
+        m_dragging = true;
+        const int index = point2Index(x, y);
+        if (index >= 0 && index < countItems()) {
+            moveSelectionTo(index);
+            sendNotifyMsg(SGN_SELECTION_MOVED, 0);
+        }
+        break;
+    }
+    case MOUSE_MOVE:
+        if (m_dragging && m_pageWidth <= m_contentWidth && m_pageHeight <= m_contentHeight) {
+            if (isHorizontal()) {
+                m_posX = clampX(s_gesture.posX - (x - s_gesture.x));
+                postMoveMessage(true, false);
+            } else {
+                m_posY = clampY(s_gesture.posY - (y - s_gesture.y));
+                postMoveMessage(false, true);
+            }
+            invalidateRect();
+            return 0;
+        }
+        break;
+    case MOUSE_RELEASE:
+        if (m_dragging) endCellsGesture(x, y);
+        break;
+    default:
+        break;
+    }
+    return WndBase::onMouseEvent(x, y, kind);
+}
+
+void QorSmoothGrid::endCellsGesture(int x, int y)
+{
+    m_dragging = false;
+    m_barDragging = false;
+    const int dx = x - s_gesture.x;
+    const int dy = y - s_gesture.y;
+    // The tick wraps; the difference of two ticks does not.
+    const int dt = static_cast<int32_t>(millisec_tick() - s_gesture.time);
+    if (std::abs(dx) <= kTapSlop && std::abs(dy) <= kTapSlop && dt <= kTapMaxMs) {
+        const int index = point2Index(x, y);
+        if (index >= 0 && index < countItems()) {
+            moveSelectionTo(index);
+            updateWindow();
+            onSelect(m_selected);
+        }
+    } else if (dt > 0) {
+        // Keep going for a second at the gesture's average speed; the scroll timer eases there.
+        if (isHorizontal())
+            m_targetX = clampX(m_posX - dx * 1000 / dt);
+        else
+            m_targetY = clampY(m_posY - dy * 1000 / dt);
+    }
+}
+
+int QorSmoothGrid::onBarMouseEvent(int x, int y, unsigned kind)
+{
+    const bool horizontal = isHorizontal();
+    const int count = countItems();
+    const int pages = pageCount(count);
+    switch (kind) {
+    case MOUSE_PRESS: {
+        m_barDragging = true;
+        const int page = m_scrollBar.pt2Index(x, y, pages, false, horizontal);
+        const int first = std::min(page * itemsPerPage(), count - 1);
+        if (first >= 0) {
+            m_selected = first;
+            if (horizontal)
+                m_targetX = m_posX = clampX(page * m_pageWidth);
+            else
+                m_targetY = m_posY = clampY(page * m_pageHeight);
+            invalidateRect();
+            sendNotifyMsg(SGN_SELECTION_MOVED, 0);
+        }
+        break;
+    }
+    case MOUSE_MOVE: {
+        const bool longerThanPage = horizontal ? m_contentWidth > m_pageWidth : m_contentHeight > m_pageHeight;
+        if (m_barDragging && m_pageWidth <= m_contentWidth && m_pageHeight <= m_contentHeight && longerThanPage) {
+            if (horizontal) {
+                m_targetX = m_posX = clampX(m_scrollBar.getPos(x, m_contentWidth - m_pageWidth, pages, true));
+                postMoveMessage(true, false);
+            } else {
+                m_targetY = m_posY = clampY(m_scrollBar.getPos(y, m_contentHeight - m_pageHeight, pages, false));
+                postMoveMessage(false, true);
+            }
+            invalidateRect();
+            return 0;
+        }
+        break;
+    }
+    case MOUSE_RELEASE:
+        m_dragging = false;
+        m_barDragging = false;
+        break;
+    default:
+        break;
+    }
+    return WndBase::onMouseEvent(x, y, kind);
+}
+
+// ---- The scrollbar
+
+void QorSmoothGrid::setScrollBarWidth(int width)
+{
+    m_scrollBarWidth = width;
+    Rect client;
+    getClientRect(client);
+    m_scrollBar.setGeometry(client, width, isHorizontal());
+}
+
+void QorSmoothGrid::setScrollBarColor(unsigned short track, unsigned short thumb)
+{
+    m_trackColor = track;
+    m_thumbColor = thumb;
+}
+
+int QorSmoothGrid::updateScrollbar(DC& dc)
+{
+    if (m_scrollBarWidth <= 0) return 0;
+    if (isStyle(SGS_TOUCH_SCROLLBAR))
+        drawTouchScrollBar(dc);
+    else
+        drawPlainScrollBar(dc);
+    return 0;
+}
+
+void QorSmoothGrid::drawPlainScrollBar(DC& dc)
+{
+    const bool horizontal = isHorizontal();
+    const int page = horizontal ? m_pageWidth : m_pageHeight;
+    const int content = horizontal ? m_contentWidth : m_contentHeight;
+    if (page >= content) return;
+    Rect strip;
+    getClientRect(strip);
+    const int span = horizontal ? strip.width() : strip.height();
+    if (horizontal)
+        strip.top = strip.bottom - m_scrollBarWidth;
+    else
+        strip.left = strip.right - m_scrollBarWidth;
+    dc.fillRect(strip, m_trackColor);
+
+    const int thumbLength = span * page / content;
+    // 64 bits: the offset of a long list times the track overflows an int.
+    const int shift = static_cast<int>(static_cast<int64_t>(horizontal ? m_posX : m_posY) * (span - thumbLength) /
+                                       (content - page));
+    Rect thumb = strip;
+    if (horizontal) {
+        thumb.right = thumb.left + thumbLength;
+        thumb.offset(shift, 0);
+    } else {
+        thumb.bottom = thumb.top + thumbLength;
+        thumb.offset(0, shift);
+    }
+    dc.fillRect(thumb, m_thumbColor);
+}
+
+void QorSmoothGrid::drawTouchScrollBar(DC& dc)
+{
+    const bool horizontal = isHorizontal();
+    const int page = horizontal ? m_pageWidth : m_pageHeight;
+    const int content = horizontal ? m_contentWidth : m_contentHeight;
+    if (content <= page) return;
+    const Rect thumb = m_scrollBar.getBarRect(horizontal ? m_posX : m_posY, content - page, pageCount(countItems()),
+                                              horizontal, true);
+    const Rect& track = m_scrollBar.barRect();
+    const bool shorter = horizontal ? thumb.width() < track.width() : thumb.height() < track.height();
+    if (!shorter) return;
+    dc.fillRect(track, m_thumbColor);
+    dc.fillRect(thumb, m_trackColor);
+}
+
+// ---- Keys
+
+bool QorSmoothGrid::needMoveFocus(int key)
+{
+    const int itemCount = countItems();
+    KIOSKER_CHECK(itemCount > 0);
+    const bool horizontal = isHorizontal();
+    const int line = lineLength();
+    const int s = m_selected;
+    // Keys to the previous and next cell of a line, and to the previous and next line.
+    const int inLineBack = horizontal ? VK_Up : VK_Left;
+    const int inLineOn = horizontal ? VK_Down : VK_Right;
+    const int lineBack = horizontal ? VK_Left : VK_Up;
+    const int lineOn = horizontal ? VK_Right : VK_Down;
+    if (key == inLineBack && s % line == 0) return true;
+    if (key == inLineOn && (s % line == line - 1 || s >= itemCount - 1)) return true;
+    if (isStyle(SGS_FOCUS_LEAVES_AT_ENDS) && !isStyle(SGS_WRAP)) {
+        if (key == lineBack && s < line) return true;
+        if (key == lineOn && s >= itemCount - itemCount % line) return true;
+    }
+    return false;
+}
+
+bool QorSmoothGrid::keyStep(int key, int& step) const
+{
+    const bool horizontal = isHorizontal();
+    const int line = lineLength();
+    switch (key) {
+    case VK_Right:
+        step = horizontal ? line : 1;
+        return true;
+    case VK_Left:
+        step = horizontal ? -line : -1;
+        return true;
+    case VK_Up:
+        step = horizontal ? -1 : -line;
+        return true;
+    case VK_Down:
+        step = horizontal ? 1 : line;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int QorSmoothGrid::wrapIndex(int index, int count) const
+{
+    const int line = lineLength();
+    const int span = (count + line - 1) / line * line;
+    if (index < 0) {
+        index += span;
+        if (index >= count) index -= line;
+    } else {
+        index -= span;
+        if (index < 0) index += line;
+    }
+    return index;
+}
+
+int QorSmoothGrid::onKeydown(int key, int flags)
+{
+    if (isStyle(WS_DISABLED)) return WndBase::onKeydown(key, flags);
+    const int count = countItems();
+    if (count == 0) return WndBase::onKeydown(key, flags);
+    if (isSliding()) return 0;
+    if (needMoveFocus(key)) return WndBase::onKeydown(key, flags);
+    if (key == VK_Select) {
+        if (m_selected >= 0 && m_selected < count) onSelect(m_selected);
+        return 0;
+    }
+    int step;
+    if (!keyStep(key, step)) return WndBase::onKeydown(key, flags);
+
+    const int target = m_selected + step;
+    if (target < 0 || target >= count) {
+        if (isStyle(SGS_WRAP)) setSelected(wrapIndex(target, count));
+        return 0;
+    }
+    if (target < m_firstItem || target > m_lastItem) {
+        m_selected = target;
+        sendNotifyMsg(target < m_firstItem ? SGN_BEFORE_VIEW : SGN_AFTER_VIEW, 0);
+        slideTo(target / itemsPerPage() * itemsPerPage(), false, false);
+        return 0;
+    }
+    if (m_moveTimer == 0) m_moveTimer = setTimer(kFrameTickMs);
+    m_moveFrom = m_selected;
+    m_moveTo = target;
+    m_moveProgress = kFrameStartPercent;
+    m_selected = target;
+    sendNotifyMsg(SGN_SELECTION_MOVED, target);
+    return 0;
+}
+
+// ---- Selection
+
+int QorSmoothGrid::setSelected(int index)
+{
+    const int count = countItems();
+    if (index == 0 && count == 0) {
+        m_selected = 0;
+        m_firstItem = 0;
+        resetPos();
+        return 0;
+    }
+    if (index < 0 || index >= count) return -1;
+    m_selected = index;
+    // Until the next view update: the line of the item, or the one that starts the last page.
+    int row, col;
+    indexToRowCol(index, row, col);
+    if (index < m_firstItem) {
+        m_firstItem = indexFromRowCol(row, 0);
+    } else if (index >= m_firstItem + itemsPerPage()) {
+        if (row == (count + m_cols - 1) / m_cols - 1) row -= m_rows - 1;
+        m_firstItem = indexFromRowCol(row, 0);
+    }
+    slideTo(std::max(0, index - itemsPerPage() / 2), true, false);
+    return 0;
+}
+
+void QorSmoothGrid::refreshSelected()
+{
+    const int count = countItems();
+    if (m_selected >= count) setSelected(count - 1);
+    if (m_selected < 0) setSelected(0);
+}
+
+int QorSmoothGrid::setCurrentFocusIndex(int index)
+{
+    if (index < 0 || index >= countItems()) return -1;
+    setSelected(index);
+    return 0;
+}
+
+void QorSmoothGrid::resetPos()
+{
+    m_posX = m_posY = m_targetX = m_targetY = 0;
+    updateItemPos();
+    if (isHorizontal())
+        postNotifyMsg(SGN_SCROLLED_X, m_posX);
+    else
+        postNotifyMsg(SGN_SCROLLED_Y, m_posY);
+    invalidateRect();
+}
+
+int QorSmoothGrid::onSelect(int index)
+{
+    if (!m_multiSelect) {
+        if (m_selected >= 0 && m_selected < countItems()) sendNotifyMsg(SGN_ITEM_CHOSEN, m_selected);
+        return 0;
+    }
+    if (delFromMultiselection(index) != 0) m_multiSelection.push_back(index);
+    // The cell's look carries its membership.
+    invalidateItem(index, nullptr);
+    return 0;
+}
+
+void QorSmoothGrid::setMutiselectionMode(bool on)
+{
+    m_multiSelect = on;
+    if (!on) multiselectionOpOver();
+}
+
+bool QorSmoothGrid::inMultiselection(int index) const
+{
+    for (int i = 0; i < m_multiSelection.size(); ++i)
+        if (m_multiSelection[i] == index) return true;
+    return false;
+}
+
+int QorSmoothGrid::delFromMultiselection(int index)
+{
+    for (int i = 0; i < m_multiSelection.size(); ++i)
+        if (m_multiSelection[i] == index) return m_multiSelection.erase(i);
+    return -1;
+}
+
+void QorSmoothGrid::multiselectionOpOver() { m_multiSelection.clear(); }
