@@ -74,33 +74,30 @@ void DC::drawRect(const Rect& rect)
     drawVLine(rect.top, rect.bottom - 1, rect.right - 1);
 }
 
-void DC::plot(int x, int y)
-{
-    forEachClipped(Rect(x, y, x + 1, y + 1), [&](const Rect&) {
-        m_surface->setPixel(x - m_surfaceOrigin.x, y - m_surfaceOrigin.y, m_penColor);
-    });
-}
-
 void DC::drawLine(int x1, int y1, int x2, int y2)
 {
     if (x1 == x2) return drawVLine(y1, y2, x1);
     if (y1 == y2) return drawHLine(x1, x2, y1);
-    int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int error = dx + dy;
-    for (int x = x1, y = y1;;) {
-        plot(x + m_origin.x, y + m_origin.y);
-        if (x == x2 && y == y2) break;
-        int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x += sx;
+    Rect bounds = toScreen(Rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1));
+    // Each part of the clip that the line crosses gets the pixels of the line inside it.
+    forEachClipped(bounds, [&](const Rect& part) {
+        int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+        int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+        int error = dx + dy;
+        for (int x = x1 + m_origin.x, y = y1 + m_origin.y;;) {
+            if (part.ptInRect(x, y)) m_surface->setPixel(x - m_surfaceOrigin.x, y - m_surfaceOrigin.y, m_penColor);
+            if (x == x2 + m_origin.x && y == y2 + m_origin.y) break;
+            int twice = 2 * error;
+            if (twice >= dy) {
+                error += dy;
+                x += sx;
+            }
+            if (twice <= dx) {
+                error += dx;
+                y += sy;
+            }
         }
-        if (twice <= dx) {
-            error += dx;
-            y += sy;
-        }
-    }
+    });
 }
 
 void DC::drawBitmap(int x, int y, const Bitmap* bitmap, const Rect* source, const Color* colorKey)

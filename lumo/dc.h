@@ -63,7 +63,6 @@ private:
     // Calls fn(r) for every part r of `area` (screen coordinates) inside the clip.
     template <class Fn>
     void forEachClipped(const Rect& area, Fn fn);
-    void plot(int x, int y);
     void drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds);
 
     Bitmap* m_surface = nullptr;

@@ -100,9 +100,11 @@ Font::~Font()
 
 const Glyph* Font::glyph(uint32_t codePoint)
 {
+    if (codePoint < 128 && m_ascii[codePoint]) return m_ascii[codePoint];
     auto it = m_glyphs.find(codePoint);
-    if (it != m_glyphs.end()) return &it->second;
-    return render(codePoint);
+    const Glyph* found = it != m_glyphs.end() ? &it->second : render(codePoint);
+    if (codePoint < 128) m_ascii[codePoint] = found;
+    return found;
 }
 
 int Font::advance(uint32_t codePoint)

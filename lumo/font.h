@@ -54,4 +54,6 @@ private:
     int m_lineHeight;
     int m_ascent;
     std::unordered_map<uint32_t, Glyph> m_glyphs;
+    // ASCII glyphs once rendered, found without hashing: most text is ASCII.
+    const Glyph* m_ascii[128] = {};
 };
