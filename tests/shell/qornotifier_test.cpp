@@ -1,0 +1,277 @@
+// The autorun channel: datagrams to "/tmp/autorun_msg.dat" (under the device root) become messages
+// 0x2003 for window 101.
+#include "gui_harness.h"
+#include "temp_dir.h"
+
+#include "lumo/wnd.h"
+#include "shell/qorguiapp.h"
+#include "shell/qornotifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+using testsupport::GuiHarness;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+namespace {
+
+struct Parsed {
+    int result;
+    int type;
+    int number;
+    bool hasText;
+    std::string text;
+};
+
+Parsed parse(const std::string& datagram)
+{
+    AutorunReport report;
+    int result = parseAutorunDatagram(datagram.data(), datagram.size(), report);
+    return Parsed{result, report.type, report.number, report.text != nullptr,
+                  report.text ? std::string(report.text, report.textLength) : std::string()};
+}
+
+// What window 101 received: the reports as they came, texts copied before they are freed.
+class ReportWindow : public MainWndBase {
+public:
+    struct Received {
+        int type;
+        int number;
+        bool hasText;
+        std::string text;
+    };
+    int handleMessage(LUMOMessage& msg) override
+    {
+        if (msg.id == MSG_AUTORUN) {
+            received.push_back(Received{msg.param1, msg.param2, msg.text != nullptr, msg.text ? msg.text : ""});
+            std::free(msg.text);
+            msg.text = nullptr;
+        }
+        return MainWndBase::handleMessage(msg);
+    }
+    std::vector<Received> received;
+};
+
+class NotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mkdir(root.file("tmp").c_str(), 0755);
+        ASSERT_EQ(QorNotifier::init(), 0);
+        ASSERT_EQ(connect(m_sender, reinterpret_cast<const sockaddr*>(&m_address), sizeof m_address), 0);
+    }
+    void TearDown() override
+    {
+        close(m_sender);
+        signal(SIGCHLD, SIG_DFL);
+    }
+
+    ReportWindow& openWindow101()
+    {
+        auto* wnd = new ReportWindow;
+        wnd->create(Rect(0, 0, 800, 480), 0x47, 101);
+        return *wnd;
+    }
+    // Sends, then lets the loop take it; the socket holds only a few datagrams at a time.
+    void send(const std::string& datagram)
+    {
+        while (::send(m_sender, datagram.data(), datagram.size(), MSG_DONTWAIT) < 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            gui.settle();
+        }
+    }
+
+    TempDir root;
+    ScopedEnv rootEnv{"KIOSKER_ROOT", root.path()};
+    GuiHarness<QorGuiApp> gui;
+    int m_sender = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un m_address = [this] {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string path = root.file("tmp/autorun_msg.dat");
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        return address;
+    }();
+};
+
+}  // namespace
+
+TEST(AutorunDatagram, ParsesTypeNumberAndText)
+{
+    const int none = AUTORUN_PARSED;
+    struct Case {
+        std::string datagram;
+        Parsed expected;
+    } cases[] = {
+        {"1@Copying files", {none, 1, 0, true, "Copying files"}},
+        {"3@45", {none, 3, 45, false, ""}},
+        {"3@abc", {none, 3, 0, false, ""}},
+        {"3@ 45 %", {none, 3, 45, false, ""}},
+        {"@hello", {none, 0, 0, true, "hello"}},
+        {"2@", {none, 2, 0, true, ""}},
+        {"1@a@b@c", {none, 1, 0, true, "a@b@c"}},
+        // The type as atoi reads it: blanks, a sign, digits up to the first other character.
+        {" \t+5@x", {none, 5, 0, true, "x"}},
+        {"-2@x", {none, -2, 0, true, "x"}},
+        {"12ab@x", {none, 12, 0, true, "x"}},
+        {"abc@x", {none, 0, 0, true, "x"}},
+        {"123456789@x", {none, 123456789, 0, true, "x"}},
+        // A NUL ends the datagram, wherever it is.
+        {std::string("1@ab\0cd", 7), {none, 1, 0, true, "ab"}},
+        {std::string("5\0@x", 4), {AUTORUN_NO_SEPARATOR, 0, 0, false, ""}},
+        {"7", {AUTORUN_NO_SEPARATOR, 0, 0, false, ""}},
+        {"", {AUTORUN_NO_SEPARATOR, 0, 0, false, ""}},
+        // More than nine characters of type: no type at all, rather than one read in part.
+        {"1234567890@x", {AUTORUN_TYPE_TOO_LONG, 0, 0, false, ""}},
+        {"0000000004@x", {AUTORUN_TYPE_TOO_LONG, 0, 0, false, ""}},
+        // Numbers beyond int saturate instead of wrapping: 4294967341 would wrap to 45.
+        {"3@4294967341", {none, 3, INT_MAX, false, ""}},
+        {"3@-99999999999", {none, 3, INT_MIN, false, ""}},
+        {"3@-2147483648", {none, 3, INT_MIN, false, ""}},
+    };
+    for (const Case& c : cases) {
+        Parsed got = parse(c.datagram);
+        EXPECT_EQ(got.result, c.expected.result) << c.datagram;
+        EXPECT_EQ(got.type, c.expected.type) << c.datagram;
+        EXPECT_EQ(got.number, c.expected.number) << c.datagram;
+        EXPECT_EQ(got.hasText, c.expected.hasText) << c.datagram;
+        EXPECT_EQ(got.text, c.expected.text) << c.datagram;
+    }
+}
+
+TEST(AutorunDatagram, ReadsNoFurtherThanItsSize)
+{
+    const char bytes[] = {'1', '@', 'a', 'b', 'c'};  // no terminating NUL
+    AutorunReport report;
+    ASSERT_EQ(parseAutorunDatagram(bytes, 3, report), AUTORUN_PARSED);
+    EXPECT_EQ(std::string(report.text, report.textLength), "a");
+    EXPECT_EQ(parseAutorunDatagram(bytes, 1, report), AUTORUN_NO_SEPARATOR);
+}
+
+TEST(AutorunDatagram, TheMessageCarriesACopyOfTheText)
+{
+    WndBase* target = reinterpret_cast<WndBase*>(0x1000);
+    std::string datagram = "5@done@now";
+    AutorunReport report;
+    ASSERT_EQ(parseAutorunDatagram(datagram.data(), datagram.size(), report), AUTORUN_PARSED);
+    LUMOMessage msg;
+    ASSERT_EQ(makeAutorunMessage(report, target, msg), 0);
+    EXPECT_EQ(msg.target, target);
+    EXPECT_EQ(msg.id, 0x2003);
+    EXPECT_EQ(msg.param1, 5);
+    EXPECT_EQ(msg.param2, 0);
+    EXPECT_EQ(msg.data, 0);
+    ASSERT_NE(msg.text, nullptr);
+    EXPECT_STREQ(msg.text, "done@now");
+    EXPECT_NE(msg.text, report.text);
+    std::free(msg.text);
+
+    datagram = "3@45";
+    ASSERT_EQ(parseAutorunDatagram(datagram.data(), datagram.size(), report), AUTORUN_PARSED);
+    ASSERT_EQ(makeAutorunMessage(report, target, msg), 0);
+    EXPECT_EQ(msg.param2, 45);
+    EXPECT_EQ(msg.text, nullptr);
+}
+
+TEST_F(NotifierTest, DatagramsBecomeMessagesForWindow101InTheirOrder)
+{
+    ReportWindow& wnd = openWindow101();
+    testing::internal::CaptureStdout();
+    for (const char* datagram : {"1@Copying files", "3@45", "7", "@hello", "2@", "1234567890@x", "5@a@b"}) send(datagram);
+    gui.settle();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[QorNotifier::onRead()] 1@Copying files\n"
+              "[QorNotifier::onRead()] 3@45\n"
+              "[QorNotifier::onRead()] 7\n"
+              "Receive NULL \n"
+              "[QorNotifier::onRead()] @hello\n"
+              "[QorNotifier::onRead()] 2@\n"
+              "[QorNotifier::onRead()] 1234567890@x\n"
+              "[QorNotifier::onRead()] type longer than 9 characters, dropped\n"
+              "[QorNotifier::onRead()] 5@a@b\n");
+    ASSERT_EQ(wnd.received.size(), 5u);
+    const ReportWindow::Received expected[] = {
+        {1, 0, true, "Copying files"}, {3, 45, false, ""}, {0, 0, true, "hello"}, {2, 0, true, ""}, {5, 0, true, "a@b"}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(wnd.received[i].type, expected[i].type) << i;
+        EXPECT_EQ(wnd.received[i].number, expected[i].number) << i;
+        EXPECT_EQ(wnd.received[i].hasText, expected[i].hasText) << i;
+        EXPECT_EQ(wnd.received[i].text, expected[i].text) << i;
+    }
+}
+
+TEST_F(NotifierTest, WithoutWindow101DatagramsArePrintedAndDropped)
+{
+    testing::internal::CaptureStdout();
+    send("1@nobody listens");
+    send("7");
+    gui.settle();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[QorNotifier::onRead()] 1@nobody listens\n"
+              "[QorNotifier::onRead()] 7\n");
+    EXPECT_EQ(gui.app().queuedMessages(), 0u);
+}
+
+TEST_F(NotifierTest, OddDatagramsNeitherCrashNorHoldUpTheNextOnes)
+{
+    ReportWindow& wnd = openWindow101();
+    testing::internal::CaptureStdout();
+    send("");                                   // empty: not even printed
+    send("1@" + std::string(1022, 'x'));         // exactly 1024 bytes
+    send("1@" + std::string(3000, 'y'));         // cut to 1024 by the socket
+    send(std::string("1@\0\xff\x81@\x01", 7));  // NUL and binary junk
+    send("1@\x81");                             // GBK cut in half: the window's problem, passed on
+    for (int i = 0; i < 2000; ++i) send("3@" + std::to_string(i % 101));  // a burst
+    send("2@still here");
+    gui.settle();
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(out.find("[QorNotifier::onRead()] \n"), std::string::npos);
+    EXPECT_NE(out.find("[QorNotifier::onRead()] 1@" + std::string(1022, 'x') + "\n"), std::string::npos);
+    EXPECT_NE(out.find("[QorNotifier::onRead()] 1@" + std::string(1022, 'y') + "\n"), std::string::npos);
+    ASSERT_EQ(wnd.received.size(), 2005u);
+    EXPECT_EQ(wnd.received[0].text, std::string(1022, 'x'));
+    EXPECT_EQ(wnd.received[1].text, std::string(1022, 'y'));
+    EXPECT_EQ(wnd.received[2].text, "");
+    EXPECT_EQ(wnd.received[3].text, "\x81");
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(wnd.received[4 + i].number, i % 101) << i;
+    EXPECT_EQ(wnd.received.back().text, "still here");
+}
+
+TEST(NotifierInit, ReplacesAStaleFileAndFailsClearlyWhereItCannotBind)
+{
+    TempDir root;
+    ScopedEnv rootEnv("KIOSKER_ROOT", root.path());
+    GuiHarness<QorGuiApp> gui;
+    // A file left over from an earlier run does not stand in the way.
+    root.write("tmp/autorun_msg.dat", "stale");
+    ASSERT_EQ(QorNotifier::init(), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(root.file("tmp/autorun_msg.dat").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+
+    struct Case {
+        std::string root;
+        const char* error;
+    } cases[] = {
+        {root.file("no-such-dir"), "bind: No such file or directory\n"},
+        {root.file(std::string(120, 'd')), "bind: File name too long\n"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv otherRoot("KIOSKER_ROOT", c.root);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(QorNotifier::init(), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+    }
+    signal(SIGCHLD, SIG_DFL);
+}
