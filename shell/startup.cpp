@@ -2,7 +2,10 @@
 
 #include "lumo/debug.h"
 #include "lumo/guirt.h"
+#include "shell/qorcursor.h"
 #include "shell/qorguiapp.h"
+#include "shell/qornotifier.h"
+#include "update/updatewnd.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +19,19 @@ int kioskerMain(int argc, char** argv)
     install_sigchk();
     GuiRT runtime;
     runtime.init();
+    QorCursor::init();
     QorGuiApp app;
     app.init("kiosker");
+    // In every mode; without the channel nothing can drive the screens.
+    if (QorNotifier::init() != 0) return 1;
 
     int startupType = std::atoi(argv[1]);
     std::printf("[--I] receive startup type=%d \n", startupType);
+    if (startupType == 7) {
+        UpdateWnd* updateWnd = new UpdateWnd;  // the layer deletes it with the runtime
+        updateWnd->create();
+        updateWnd->showWindow(true);
+    }
 
     app.run();
     app.term();

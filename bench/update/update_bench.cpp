@@ -1,0 +1,178 @@
+// The update screen fed through its socket, as kiosker 7 runs on the device: datagrams from another
+// thread (the updater) go through the notifier, the message queue and the window onto the screen,
+// every new log line scrolling the list to itself.
+//
+// DatagramToScreen: one log line, from its send until the loop is idle with the line painted, the
+// list already long. LogLineBurst: a burst of log lines sent as fast as the socket takes them;
+// reports the lines per second, the longest single loop step (how long the screen is stuck at
+// worst) and the memory that the burst adds beyond the lines' own bytes.
+#include "charset/charset.h"
+#include "lumo/guiapp.h"
+#include "lumo/guirt.h"
+#include "shell/qornotifier.h"
+#include "update/updatewnd.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// kiosker 7 in this process: a headless screen, the notifier bound in a scratch device root and
+// the update window, with a socket connected to it.
+class UpdateScreen {
+public:
+    UpdateScreen()
+    {
+        char pattern[] = "/tmp/kiosker-bench-XXXXXX";
+        m_root = mkdtemp(pattern);
+        std::filesystem::create_directory(m_root + "/tmp");
+        // The notifier prints every datagram: not into the report.
+        std::fflush(stdout);
+        m_stdout = dup(STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+        setenv("KIOSKER_ROOT", m_root.c_str(), 1);
+        setenv("KIOSKER_DISPLAY", "headless:800x480", 1);
+        unsetenv("KIOSKER_SNAPSHOT");
+        m_rt.init();
+        m_app = std::make_unique<GuiApp>();
+        m_app->init("bench");
+        QorNotifier::init();
+        m_wnd = new UpdateWnd;
+        m_wnd->create();
+        m_app->runUntilIdle();
+
+        m_sender = socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string path = m_root + "/tmp/autorun_msg.dat";
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        connect(m_sender, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    ~UpdateScreen()
+    {
+        close(m_sender);
+        m_app.reset();
+        std::filesystem::remove_all(m_root);
+        std::fflush(stdout);
+        dup2(m_stdout, STDOUT_FILENO);
+        close(m_stdout);
+    }
+
+    GuiApp& app() { return *m_app; }
+    UpdateWnd& wnd() { return *m_wnd; }
+    int sender() const { return m_sender; }
+
+private:
+    std::string m_root;
+    GuiRT m_rt;
+    std::unique_ptr<GuiApp> m_app;
+    UpdateWnd* m_wnd = nullptr;  // deleted with the runtime
+    int m_sender = -1;
+    int m_stdout = -1;
+};
+
+// A log line as the screen shows it; `n` makes each one different.
+std::string logLine(int n) { return "复制文件 /usr/share/res/picture_" + std::to_string(n) + ".png"; }
+
+// The datagram of that line, in GBK as the updater sends it.
+std::string logDatagram(int n)
+{
+    std::unique_ptr<char, decltype(&std::free)> gbk(utf82str(logLine(n).c_str(), CP_GBK), &std::free);
+    return std::string("1@") + gbk.get();
+}
+
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void DatagramToScreen(benchmark::State& state)
+{
+    UpdateScreen screen;
+    int n = 0;
+    // A long list: the view is scrolled and each line moves it on.
+    for (; n < 500; ++n) {
+        std::string line = logDatagram(n);
+        send(screen.sender(), line.data(), line.size(), 0);
+        screen.app().runUntilIdle();
+    }
+    for (auto _ : state) {
+        std::string line = logDatagram(n++);
+        send(screen.sender(), line.data(), line.size(), 0);
+        screen.app().runUntilIdle();
+    }
+    if (screen.wnd().getItemCount() != n) state.SkipWithError("a line was lost");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(DatagramToScreen)->Unit(benchmark::kMicrosecond);
+
+void LogLineBurst(benchmark::State& state)
+{
+    const int burst = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        UpdateScreen screen;
+        // Glyphs of the lines rendered once, so that only the lines themselves count below.
+        for (int i = 0; i < 20; ++i) {
+            std::string line = logDatagram(i);
+            send(screen.sender(), line.data(), line.size(), 0);
+            screen.app().runUntilIdle();
+        }
+        const int start = screen.wnd().getItemCount();
+        long lineBytes = 0;
+        for (int i = 0; i < burst; ++i) lineBytes += static_cast<long>(logLine(start + i).size()) + 1;
+        const long residentBefore = residentBytes();
+        state.ResumeTiming();
+
+        std::thread updater([&] {
+            for (int i = 0; i < burst; ++i) {
+                std::string line = logDatagram(start + i);
+                while (send(screen.sender(), line.data(), line.size(), 0) < 0 && errno == EINTR) {
+                }
+            }
+        });
+        // Steps that do not wait, so that a step's time is all work: the time the screen is stuck.
+        double longestStepMs = 0;
+        while (screen.wnd().getItemCount() < start + burst) {
+            auto stepStart = Clock::now();
+            if (!screen.app().step(false)) continue;
+            double stepMs = std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count();
+            longestStepMs = std::max(longestStepMs, stepMs);
+        }
+        screen.app().runUntilIdle();
+        updater.join();
+
+        state.PauseTiming();
+        state.counters["longest_step_ms"] = longestStepMs;
+        state.counters["line_bytes_per_line"] = static_cast<double>(lineBytes) / burst;
+        state.counters["rss_growth_per_line"] = static_cast<double>(residentBytes() - residentBefore) / burst;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * burst);
+}
+BENCHMARK(LogLineBurst)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

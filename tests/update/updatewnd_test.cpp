@@ -1,0 +1,228 @@
+// The update screen: its layout, what each report changes, and its end.
+#include "gui_harness.h"
+#include "temp_dir.h"
+
+#include "charset/charset.h"
+#include "lumo/png_writer.h"
+#include "update/updatewnd.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using testsupport::GuiHarness;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr Color kHeadColor = 0x192b;
+
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& dir) { std::filesystem::current_path(dir); }
+    ~ScopedCwd() { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous = std::filesystem::current_path();
+};
+
+void expectRect(const Rect& got, const Rect& want, const char* what)
+{
+    EXPECT_EQ(got.left, want.left) << what;
+    EXPECT_EQ(got.top, want.top) << what;
+    EXPECT_EQ(got.right, want.right) << what;
+    EXPECT_EQ(got.bottom, want.bottom) << what;
+}
+
+class UpdateWndTest : public ::testing::Test {
+protected:
+    // The window, created in the working directory as it stands.
+    UpdateWnd& open()
+    {
+        testing::internal::CaptureStdout();
+        wnd = new UpdateWnd;
+        wnd->create();
+        wnd->showWindow(true);
+        gui.settle();
+        created = testing::internal::GetCapturedStdout();
+        return *wnd;
+    }
+    void TearDown() override
+    {
+        if (!wnd) return;
+        wnd->destroy();
+        gui.settle();
+        delete wnd;
+    }
+    // A report as the autorun channel queues it; `utf8` goes out in GBK.
+    void report(int type, int number = 0, const char* utf8 = nullptr)
+    {
+        LUMOMessage msg;
+        msg.target = wnd;
+        msg.id = 0x2003;
+        msg.param1 = type;
+        msg.param2 = number;
+        msg.text = utf8 ? utf82str(utf8, CP_GBK) : nullptr;
+        gui.app().addMsg(msg);
+        gui.settle();
+    }
+    void reportBytes(int type, const std::string& bytes)
+    {
+        LUMOMessage msg;
+        msg.target = wnd;
+        msg.id = 0x2003;
+        msg.param1 = type;
+        msg.text = strdup(bytes.c_str());
+        gui.app().addMsg(msg);
+        gui.settle();
+    }
+
+    TempDir work;
+    TempDir root;
+    ScopedCwd cwd{work.path()};
+    ScopedEnv rootEnv{"KIOSKER_ROOT", root.path()};
+    GuiHarness<> gui;
+    UpdateWnd* wnd = nullptr;
+    std::string created;
+};
+
+}  // namespace
+
+TEST_F(UpdateWndTest, WithoutALogoTheScreenIsLaidOutAsOnTheDevice)
+{
+    UpdateWnd& w = open();
+    EXPECT_EQ(created, "UpdateWnd::create()\n");
+    EXPECT_EQ(w.getId(), 101);
+    expectRect(w.windowRect(), Rect(0, 0, 800, 480), "window");
+    expectRect(w.logoRect(), Rect(0, 0, 100, 80), "logo");
+    expectRect(w.titleLabel().windowRect(), Rect(120, 0, 800, 80), "title");
+    expectRect(w.grid().windowRect(), Rect(0, 80, 800, 390), "list");
+    expectRect(w.progress().windowRect(), Rect(20, 410, 720, 434), "progress");
+    expectRect(w.percentLabel().windowRect(), Rect(730, 410, 800, 434), "percentage");
+    expectRect(w.infoLabel().windowRect(), Rect(20, 434, 720, 464), "information");
+    int rows = 0, cols = 0;
+    w.grid().getRowCol(rows, cols);
+    EXPECT_EQ(rows, 7);
+    EXPECT_EQ(cols, 1);
+    EXPECT_EQ(w.grid().getScrollBarWidth(), 8);
+    EXPECT_EQ(gui.pixel(50, 40), kHeadColor);  // no logo in its place
+    EXPECT_EQ(w.getItemCount(), 0);
+}
+
+TEST_F(UpdateWndTest, TheLogoOfTheConfigurationWidensTheHeaderToFit)
+{
+    Bitmap wide(150, 100, 0xf800);
+    ASSERT_EQ(writePng(wide, work.file("wide.png").c_str()), 0);
+    Bitmap small(60, 40, 0x07e0);
+    ASSERT_EQ(writePng(small, work.file("small.png").c_str()), 0);
+    Bitmap tall(50, 400, 0x001f);
+    ASSERT_EQ(writePng(tall, work.file("tall.png").c_str()), 0);
+
+    struct Case {
+        const char* logPath;
+        Rect logoRect;
+        Point logoPixel;  // where the logo shows, or (-1, -1)
+        const char* note;
+    } cases[] = {
+        {"wide.png", Rect(0, 0, 160, 100), Point{5, 50}, ""},
+        {"small.png", Rect(0, 0, 100, 80), Point{20, 20}, ""},
+        {"tall.png", Rect(0, 0, 100, 80), Point{-1, -1},
+         "[UpdateWnd] logo tall.png is too tall for the screen, not shown\n"},
+        {"missing.png", Rect(0, 0, 100, 80), Point{-1, -1}, "[ImageMan] cannot load missing.png"},
+        {"", Rect(0, 0, 100, 80), Point{-1, -1}, ""},
+    };
+    for (const Case& c : cases) {
+        work.write("config.ini", std::string("[Log]\nlog_path=") + c.logPath + "\n");
+        UpdateWnd& w = open();
+        expectRect(w.logoRect(), c.logoRect, c.logPath);
+        EXPECT_EQ(w.titleLabel().windowRect().left, c.logoRect.right + 20) << c.logPath;
+        EXPECT_EQ(w.grid().windowRect().top, c.logoRect.bottom) << c.logPath;
+        EXPECT_NE(created.find(c.note), std::string::npos) << created;
+        if (c.logoPixel.x >= 0) {
+            EXPECT_NE(gui.pixel(c.logoPixel.x, c.logoPixel.y), kHeadColor) << c.logPath;
+            EXPECT_EQ(gui.pixel(c.logoPixel.x - 1, c.logoPixel.y), kHeadColor) << c.logPath;
+        } else {
+            EXPECT_EQ(gui.pixel(50, 40), kHeadColor) << c.logPath;
+        }
+        TearDown();
+        wnd = nullptr;
+    }
+}
+
+TEST_F(UpdateWndTest, ReportsSetTheTitleTheInformationAndTheProgress)
+{
+    UpdateWnd& w = open();
+    report(2, 0, "系统升级");
+    report(5, 0, "请勿关闭电源");
+    report(3, 45);
+    EXPECT_EQ(w.titleLabel().getText(), "系统升级");
+    EXPECT_EQ(w.infoLabel().getText(), "请勿关闭电源");
+    EXPECT_EQ(w.progress().getPos(), 45);
+    EXPECT_EQ(w.percentLabel().getText(), "45 %");
+
+    report(3, 100);
+    EXPECT_EQ(w.percentLabel().getText(), "100 %");
+    for (int outside : {101, -1, 1 << 30}) {
+        report(3, outside);
+        EXPECT_EQ(w.progress().getPos(), 100) << outside;
+        EXPECT_EQ(w.percentLabel().getText(), "100 %") << outside;
+    }
+
+    // Nothing to show: an empty text does not convert, a missing one is no report.
+    report(2, 0, "");
+    report(5);
+    EXPECT_EQ(w.titleLabel().getText(), "系统升级");
+    EXPECT_EQ(w.infoLabel().getText(), "请勿关闭电源");
+    // Unknown types change nothing.
+    report(0, 0, "type zero");
+    report(6, 7, "type six");
+    EXPECT_EQ(w.titleLabel().getText(), "系统升级");
+    EXPECT_EQ(w.getItemCount(), 0);
+}
+
+TEST_F(UpdateWndTest, LogLinesAreAddedAndTheListShowsTheLastOne)
+{
+    UpdateWnd& w = open();
+    report(1);                    // no text: no line
+    report(1, 0, "");             // nothing converts: no line
+    reportBytes(1, "half \x81");  // GBK cut short: shown as far as it goes
+    EXPECT_EQ(w.getItemCount(), 1);
+    EXPECT_STREQ(w.line(0), "half ?");
+
+    for (int i = 1; i < 50; ++i) {
+        report(1, 0, ("复制文件 " + std::to_string(i)).c_str());
+        // The new line is the current one and in view, on the page's last row once the page is full.
+        int first = 0, last = 0;
+        w.grid().getVisibleRange(first, last);
+        ASSERT_EQ(w.grid().getSelected(), i);
+        ASSERT_LE(first, i);
+        ASSERT_EQ(first, std::max(0, i - 6));
+    }
+    EXPECT_EQ(w.getItemCount(), 50);
+    EXPECT_STREQ(w.line(49), "复制文件 49");
+}
+
+TEST_F(UpdateWndTest, EndsOneSecondAfterTheLastEndReport)
+{
+    root.write("tmp/autorun_msg.dat", "");
+    UpdateWnd& w = open();
+    testing::internal::CaptureStdout();
+    report(4, 0, "reboot");
+    gui.advance(500);
+    report(4);
+    report(3, 50);  // still handled while ending
+    EXPECT_EQ(w.percentLabel().getText(), "50 %");
+    gui.advance(999);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(std::filesystem::exists(root.file("tmp/autorun_msg.dat")));
+
+    testing::internal::CaptureStdout();
+    gui.advance(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[--I]exit app \n");
+    EXPECT_FALSE(std::filesystem::exists(root.file("tmp/autorun_msg.dat")));
+    for (Point p : {Point{0, 0}, Point{400, 40}, Point{400, 240}, Point{799, 479}}) EXPECT_EQ(gui.pixel(p.x, p.y), 0);
+}

@@ -1,0 +1,268 @@
+#include "update/updatewnd.h"
+
+#include "charset/charset.h"
+#include "lumo/dc.h"
+#include "lumo/display.h"
+#include "lumo/font.h"
+#include "lumo/guiapp.h"
+#include "lumo/image.h"
+#include "lumo/inifile.h"
+#include "platform/devroot.h"
+#include "shell/qornotifier.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr Color kHeadColor = 0x192b;
+constexpr Color kWhite = 0xffff;
+constexpr Color kOddRowColor = 0xf7be;
+constexpr Color kCurrentRowColor = 0xdedb;  // also the row separator
+constexpr Color kCurrentTextColor = 0x339;
+constexpr Color kRowTextColor = 0x5acb;
+constexpr Color kReportTextColor = 0xf800;  // percentage and information
+constexpr Color kWindowColor = 0x7baf;
+constexpr Color kThumbColor = 0xad55;
+
+constexpr unsigned kWindowStyle = 0x47;
+constexpr unsigned kChildStyle = 0x46;
+constexpr unsigned kGridStyle = 0xa080046;
+constexpr unsigned kLabelAlign = DT_LEFT | DT_VCENTER;
+constexpr int kRowHeight = 40;
+constexpr int kScrollBarWidth = 8;
+
+enum ReportType : int {
+    REPORT_LOG_LINE = 1,
+    REPORT_TITLE = 2,
+    REPORT_PERCENT = 3,
+    REPORT_END = 4,
+    REPORT_INFORMATION = 5,
+};
+
+// A malloc'd UTF-8 copy of a GBK text; null when it cannot be converted (an empty text, or no memory).
+char* toUtf8(const char* gbk)
+{
+    int length = static_cast<int>(std::strlen(gbk));
+    return str2utf8(gbk, &length, CP_GBK);
+}
+
+}  // namespace
+
+UpdateWnd::~UpdateWnd()
+{
+    for (int i = 0; i < m_lines.size(); ++i) std::free(m_lines[i]);
+    m_lines.clear();
+}
+
+int UpdateWnd::create()
+{
+    int result = MainWndBase::create(Rect(0, 0, Display::getParam(Display::WIDTH), Display::getParam(Display::HEIGHT)),
+                                     kWindowStyle, QorNotifier::kWindowId);
+    if (result != 0) return result;
+    Rect client;
+    getClientRect(client);
+    const int w = client.width();
+    const int h = client.height();
+
+    m_logoRect = Rect(0, 0, 100, 80);
+    loadLogo(h);
+    m_titleLabel = createLabel(Rect(m_logoRect.right + 20, 0, w, m_logoRect.bottom), kWhite, "large");
+    m_titleLabel->setBackColor(kHeadColor);
+    m_headRect = Rect(0, 0, w, m_logoRect.bottom);
+
+    Rect list(0, m_logoRect.bottom, w, h - 90);
+    m_grid = new QorSmoothGrid;
+    m_grid->create(this, list, kGridStyle);
+    m_grid->setSupplier(this, false);
+    m_grid->setRowCol(list.height() / kRowHeight, 1);
+    m_grid->setScrollBarWidth(kScrollBarWidth);
+    m_grid->setScrollBarColor(kWhite, kThumbColor);
+    Rect cells = list;
+    cells.shrink(10, 8);
+    m_grid->wndToClient(cells);
+    m_grid->setWorkRegion(cells);
+    m_grid->showWindow(true);
+    m_grid->setFont(Font::getFont(LogFont("small", -1)));
+
+    m_progress = new QorProgressWnd;
+    m_progress->create(this, Rect(20, h - 70, w - 80, h - 46), kChildStyle);
+    m_progress->setRange(0, 100);
+    m_progress->setStep(10);
+
+    m_percentLabel = createLabel(Rect(w - 70, h - 70, w, h - 46), kReportTextColor, "small");
+    m_percentLabel->setBackColor(kWindowColor);
+    m_infoLabel = createLabel(Rect(20, h - 46, w - 80, h - 16), kReportTextColor, nullptr);
+    m_infoLabel->setBackColor(kWindowColor);
+
+    std::puts("UpdateWnd::create()");
+    return result;
+}
+
+void UpdateWnd::loadLogo(int screenHeight)
+{
+    IniFile config;
+    char path[128] = {};
+    if (config.open("config.ini") != 0 || config.readString("Log", "log_path", path, sizeof path) != 0 || !path[0])
+        return;
+    m_logo.reset(ImageMan::load(path));
+    if (!m_logo) return;
+    // A logo so tall that the list would have no row left is not shown: the list needs its cells.
+    if (m_logo->height() > screenHeight - 90 - kRowHeight) {
+        std::printf("[UpdateWnd] logo %s is too tall for the screen, not shown\n", path);
+        m_logo.reset();
+        return;
+    }
+    if (m_logo->width() > m_logoRect.width()) m_logoRect.right = m_logoRect.left + m_logo->width() + 10;
+    if (m_logo->height() > m_logoRect.height()) m_logoRect.bottom = m_logoRect.top + m_logo->height();
+}
+
+Label* UpdateWnd::createLabel(const Rect& rect, Color textColor, const char* fontName)
+{
+    Label* label = new Label;
+    label->create(this, rect, kChildStyle);
+    label->setAlignFlag(kLabelAlign);
+    label->setTextColor(textColor);
+    if (fontName) label->setFont(Font::getFont(LogFont(fontName, -1)));
+    return label;
+}
+
+int UpdateWnd::handleMessage(LUMOMessage& msg)
+{
+    if (msg.id == MSG_AUTORUN) {
+        onReport(msg.param1, msg.param2, msg.text);
+        // The text was ours to release.
+        std::free(msg.text);
+        msg.text = nullptr;
+    }
+    return MainWndBase::handleMessage(msg);
+}
+
+void UpdateWnd::onReport(int type, int number, const char* text)
+{
+    switch (type) {
+    case REPORT_LOG_LINE:
+        if (text) addLine(text);
+        break;
+    case REPORT_TITLE:
+        if (text) setLabelText(*m_titleLabel, text);
+        break;
+    case REPORT_PERCENT:
+        setPercent(number);
+        break;
+    case REPORT_END:
+        scheduleExit();
+        break;
+    case REPORT_INFORMATION:
+        if (text) setLabelText(*m_infoLabel, text);
+        break;
+    default:
+        break;
+    }
+}
+
+void UpdateWnd::addLine(const char* gbk)
+{
+    char* line = toUtf8(gbk);
+    if (!line) return;
+    m_lines.push_back(line);
+    m_grid->slideTo(m_lines.size() - 1, true, true);
+}
+
+void UpdateWnd::setLabelText(Label& label, const char* gbk)
+{
+    char* text = toUtf8(gbk);
+    if (!text) return;
+    label.setText(text, true);
+    std::free(text);
+}
+
+void UpdateWnd::setPercent(int percent)
+{
+    if (percent < 0 || percent > 100) return;
+    m_progress->setPos(percent);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d %c", percent, '%');
+    m_percentLabel->setText(text, true);
+}
+
+void UpdateWnd::scheduleExit()
+{
+    // A further end report restarts the wait.
+    m_exiting = true;
+    if (m_exitTimer != 0) killTimer(m_exitTimer);
+    m_exitTimer = setTimer(kExitDelayMs);
+}
+
+int UpdateWnd::onTimer(int id)
+{
+    if (id == m_exitTimer && m_exiting) exitNow();
+    return 0;
+}
+
+void UpdateWnd::exitNow()
+{
+    killTimer(m_exitTimer);
+    m_exitTimer = 0;
+    std::puts("[--I]exit app ");
+    // The program ends all the same when rm fails; rm says why on its own.
+    [[maybe_unused]] int status = std::system(devroot::command(std::string("rm ") + QorNotifier::kSocketPath).c_str());
+    Rect screenArea;
+    getClientRect(screenArea);
+    clientToScreen(screenArea);
+    WndDC(nullptr).fillRect(screenArea, 0);
+    theGuiApp()->exit(0);
+}
+
+int UpdateWnd::onPaint()
+{
+    Rect client;
+    getClientRect(client);
+    PaintDC paintDc(this);
+    MemDC memDc;
+    const bool offScreen = memDc.create(client, paintDc) == 0;
+    DC& dc = offScreen ? static_cast<DC&>(memDc) : paintDc;
+
+    redrawBackground(dc, client, nullptr);
+    if (m_exiting) {
+        dc.fillRect(client, 0);
+    } else {
+        dc.fillRect(m_headRect, kHeadColor);
+        if (m_logo)
+            dc.drawBitmap(m_logoRect.left + (m_logoRect.width() - m_logo->width()) / 2,
+                          m_logoRect.top + (m_logoRect.height() - m_logo->height()) / 2, m_logo.get());
+    }
+    if (offScreen) paintDc.drawBitmap(client.left, client.top, memDc.getBitmap());
+    return 0;
+}
+
+int UpdateWnd::onDrawBackground(DC& dc, const Rect& rect, WndBase* wnd)
+{
+    dc.fillRect(rect, wnd == m_grid ? kWhite : kWindowColor);
+    return 0;
+}
+
+int UpdateWnd::getItemCount() { return m_lines.size(); }
+
+int UpdateWnd::drawItem(DC& dc, const Rect& rc, int index, unsigned state)
+{
+    if (index < 0 || index >= m_lines.size()) return 0;
+    dc.fillRect(rc, kWhite);
+    Rect inner = rc;
+    inner.shrink(1, 1);
+    if (state & GIS_SELECTED) {
+        dc.fillRect(inner, kCurrentRowColor);
+        dc.setTextColor(kCurrentTextColor);
+    } else {
+        dc.fillRect(inner, index % 2 == 0 ? kWhite : kOddRowColor);
+        dc.setPenColor(kCurrentRowColor);
+        dc.drawLine(inner.left, inner.bottom - 2, inner.right, inner.bottom);
+        dc.setTextColor(kRowTextColor);
+    }
+    Rect textRect = rc;
+    textRect.shrink(5, 3);
+    dc.drawText(textRect, m_lines[index], kLabelAlign, -1);
+    return 0;
+}
