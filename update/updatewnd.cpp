@@ -167,6 +167,8 @@ void UpdateWnd::addLine(const char* gbk)
 {
     char* line = toUtf8(gbk);
     if (!line) return;
+    // Lines stay for the whole run: give back the conversion's spare room.
+    if (char* fitted = static_cast<char*>(std::realloc(line, std::strlen(line) + 1))) line = fitted;
     m_lines.push_back(line);
     m_grid->slideTo(m_lines.size() - 1, true, true);
 }

@@ -5,7 +5,8 @@
 // DatagramToScreen: one log line, from its send until the loop is idle with the line painted, the
 // list already long. LogLineBurst: a burst of log lines sent as fast as the socket takes them;
 // reports the lines per second, the longest single loop step (how long the screen is stuck at
-// worst) and the memory that the burst adds beyond the lines' own bytes.
+// worst), the lines' own bytes (UTF-8 and NUL) and what the burst adds to the heap and to the
+// resident memory, per line.
 #include "charset/charset.h"
 #include "lumo/guiapp.h"
 #include "lumo/guirt.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -101,6 +103,13 @@ std::string logDatagram(int n)
     return std::string("1@") + gbk.get();
 }
 
+// Bytes handed out by malloc and not yet freed.
+long heapInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
 long residentBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -144,6 +153,7 @@ void LogLineBurst(benchmark::State& state)
         const int start = screen.wnd().getItemCount();
         long lineBytes = 0;
         for (int i = 0; i < burst; ++i) lineBytes += static_cast<long>(logLine(start + i).size()) + 1;
+        const long heapBefore = heapInUse();
         const long residentBefore = residentBytes();
         state.ResumeTiming();
 
@@ -168,6 +178,7 @@ void LogLineBurst(benchmark::State& state)
         state.PauseTiming();
         state.counters["longest_step_ms"] = longestStepMs;
         state.counters["line_bytes_per_line"] = static_cast<double>(lineBytes) / burst;
+        state.counters["heap_growth_per_line"] = static_cast<double>(heapInUse() - heapBefore) / burst;
         state.counters["rss_growth_per_line"] = static_cast<double>(residentBytes() - residentBefore) / burst;
         state.ResumeTiming();
     }

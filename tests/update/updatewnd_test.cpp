@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 
 using testsupport::GuiHarness;
@@ -194,7 +196,7 @@ TEST_F(UpdateWndTest, LogLinesAreAddedAndTheListShowsTheLastOne)
     EXPECT_STREQ(w.line(0), "half ?");
 
     for (int i = 1; i < 50; ++i) {
-        report(1, 0, ("复制文件 " + std::to_string(i)).c_str());
+        report(1, 0, ("复制文件 /usr/share/res/picture_" + std::to_string(i) + ".png").c_str());
         // The new line is the current one and in view, on the page's last row once the page is full.
         int first = 0, last = 0;
         w.grid().getVisibleRange(first, last);
@@ -203,7 +205,9 @@ TEST_F(UpdateWndTest, LogLinesAreAddedAndTheListShowsTheLastOne)
         ASSERT_EQ(first, std::max(0, i - 6));
     }
     EXPECT_EQ(w.getItemCount(), 50);
-    EXPECT_STREQ(w.line(49), "复制文件 49");
+    EXPECT_STREQ(w.line(49), "复制文件 /usr/share/res/picture_49.png");
+    // Kept for the whole run, a line holds no more than its bytes and malloc's rounding.
+    EXPECT_LE(malloc_usable_size(const_cast<char*>(w.line(49))), std::strlen(w.line(49)) + 1 + 16);
 }
 
 TEST_F(UpdateWndTest, EndsOneSecondAfterTheLastEndReport)
