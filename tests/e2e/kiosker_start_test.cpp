@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -17,6 +18,8 @@ namespace {
 
 class KioskerStart : public ::testing::Test {
 protected:
+    // The autorun socket is bound in every mode, in the root's tmp/.
+    void SetUp() override { std::filesystem::create_directory(root.file("tmp")); }
     std::map<std::string, std::string> environment(const std::string& display = "headless:800x480")
     {
         return {{"KIOSKER_ROOT", root.path()}, {"KIOSKER_DISPLAY", display}, {"KIOSKER_SNAPSHOT", root.file("shot.png")}};
