@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -104,7 +105,12 @@ int QorNotifier::init()
     std::memcpy(address.sun_path, path.c_str(), path.size());
     unlink(path.c_str());
     socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    // Only processes of kiosker's own user (root, on the device) may send: the channel can end the
+    // program and write to its screen, and it lives in a directory open to everyone.
+    mode_t previousMask = umask(0077);
+    int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    umask(previousMask);
+    if (bound != 0) {
         std::perror("bind");
         close(fd);
         return -1;

@@ -52,8 +52,9 @@ public:
     QorNotifier(const QorNotifier&) = delete;
     QorNotifier& operator=(const QorNotifier&) = delete;
 
-    // Binds the socket (a stale file at its path is removed first) and registers g_qorNotifier for
-    // it with the application's loop. 0; -1 after "socket" or "bind" and the system error.
+    // Binds the socket (a stale file at its path is removed first; the new one only takes datagrams
+    // from kiosker's own user) and registers g_qorNotifier for it with the application's loop. 0; -1
+    // after "socket" or "bind" and the system error.
     static int init();
 
     // Receives one datagram and queues its message for window 101. Returns 0.

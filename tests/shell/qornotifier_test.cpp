@@ -259,6 +259,7 @@ TEST(NotifierInit, ReplacesAStaleFileAndFailsClearlyWhereItCannotBind)
     struct stat info {};
     ASSERT_EQ(stat(root.file("tmp/autorun_msg.dat").c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u);  // no other user may drive the screen
 
     struct Case {
         std::string root;
