@@ -13,22 +13,13 @@
 #include <string>
 
 using testsupport::GuiHarness;
+using testsupport::ScopedCwd;
 using testsupport::TempDir;
 
 namespace {
 
 constexpr Color kPointerKey = 0xf33a;
 constexpr Color kBusyKey = 0x7119;
-
-// Runs in a working directory for as long as it lives.
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const std::string& dir) { std::filesystem::current_path(dir); }
-    ~ScopedCwd() { std::filesystem::current_path(m_previous); }
-
-private:
-    std::filesystem::path m_previous = std::filesystem::current_path();
-};
 
 struct PictureSize {
     int width;

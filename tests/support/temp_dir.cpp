@@ -55,4 +55,11 @@ ScopedEnv::~ScopedEnv()
         unsetenv(m_name.c_str());
 }
 
+ScopedCwd::ScopedCwd(const std::string& dir) : m_previous(std::filesystem::current_path().string())
+{
+    std::filesystem::current_path(dir);
+}
+
+ScopedCwd::~ScopedCwd() { std::filesystem::current_path(m_previous); }
+
 }  // namespace testsupport

@@ -38,4 +38,16 @@ private:
     std::string m_old;
 };
 
+// Runs in a working directory for as long as the object lives.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& dir);
+    ~ScopedCwd();
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 }  // namespace testsupport

@@ -16,21 +16,13 @@
 #include <string>
 
 using testsupport::GuiHarness;
+using testsupport::ScopedCwd;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 namespace {
 
 constexpr Color kHeadColor = 0x192b;
-
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const std::string& dir) { std::filesystem::current_path(dir); }
-    ~ScopedCwd() { std::filesystem::current_path(m_previous); }
-
-private:
-    std::filesystem::path m_previous = std::filesystem::current_path();
-};
 
 void expectRect(const Rect& got, const Rect& want, const char* what)
 {
