@@ -222,3 +222,14 @@ int MemDC::create(const Rect& rect, DC& compatible)
     setPenColor(compatible.m_penColor);
     return 0;
 }
+
+BufferedPaint::BufferedPaint(WndBase* wnd) : m_paint(wnd)
+{
+    wnd->getClientRect(m_client);
+    m_offScreen = m_mem.create(m_client, m_paint) == 0;
+}
+
+BufferedPaint::~BufferedPaint()
+{
+    if (m_offScreen) m_paint.drawBitmap(m_client.left, m_client.top, m_mem.getBitmap());
+}

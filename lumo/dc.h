@@ -102,3 +102,26 @@ public:
 private:
     std::unique_ptr<Bitmap> m_bitmap;
 };
+
+// Paints a window's client area off screen and shows it in one step when done, so that a window
+// repainted often (a scrolling list) never shows half a picture. When no off-screen surface can be
+// made it draws straight through the paint context.
+class BufferedPaint {
+public:
+    explicit BufferedPaint(WndBase* wnd);
+    // Copies the off-screen picture to the screen.
+    ~BufferedPaint();
+    BufferedPaint(const BufferedPaint&) = delete;
+    BufferedPaint& operator=(const BufferedPaint&) = delete;
+
+    // Where to draw.
+    DC& dc() { return m_offScreen ? static_cast<DC&>(m_mem) : m_paint; }
+    // The paint context beneath, with the region being repainted.
+    PaintDC& paintDC() { return m_paint; }
+
+private:
+    PaintDC m_paint;
+    MemDC m_mem;
+    Rect m_client;
+    bool m_offScreen;
+};

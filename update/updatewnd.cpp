@@ -222,10 +222,8 @@ int UpdateWnd::onPaint()
 {
     Rect client;
     getClientRect(client);
-    PaintDC paintDc(this);
-    MemDC memDc;
-    const bool offScreen = memDc.create(client, paintDc) == 0;
-    DC& dc = offScreen ? static_cast<DC&>(memDc) : paintDc;
+    BufferedPaint paint(this);
+    DC& dc = paint.dc();
 
     redrawBackground(dc, client, nullptr);
     if (m_exiting) {
@@ -236,7 +234,6 @@ int UpdateWnd::onPaint()
             dc.drawBitmap(m_logoRect.left + (m_logoRect.width() - m_logo->width()) / 2,
                           m_logoRect.top + (m_logoRect.height() - m_logo->height()) / 2, m_logo.get());
     }
-    if (offScreen) paintDc.drawBitmap(client.left, client.top, memDc.getBitmap());
     return 0;
 }
 

@@ -38,10 +38,8 @@ int QorProgressWnd::onPaint()
 {
     Rect client;
     getClientRect(client);
-    PaintDC paintDc(this);
-    MemDC memDc;
-    const bool offScreen = memDc.create(client, paintDc) == 0;
-    DC& dc = offScreen ? static_cast<DC&>(memDc) : paintDc;
+    BufferedPaint paint(this);
+    DC& dc = paint.dc();
 
     if (isStyle(WS_TRANSPARENT)) redrawBackground(dc, client, nullptr);
     Rect bar = client;
@@ -52,7 +50,6 @@ int QorProgressWnd::onPaint()
         int fill = progressFillLength(m_min, m_max, m_pos, bar.width());
         if (fill > m_step) dc.fillRect(Rect(bar.left, bar.top, bar.left + fill, bar.bottom), kFillColor);
     }
-    if (offScreen) paintDc.drawBitmap(client.left, client.top, memDc.getBitmap());
     return 0;
 }
 

@@ -212,13 +212,11 @@ void QorSmoothGrid::updateItemPos()
 
 int QorSmoothGrid::onPaint()
 {
-    PaintDC paintDc(this);
+    // Off screen when possible, so that a scroll tick shows as one step without flicker.
+    BufferedPaint paint(this);
+    DC& dc = paint.dc();
     Rect client;
     getClientRect(client);
-    // Off screen when possible, so that a scroll tick shows as one step without flicker.
-    MemDC memDc;
-    const bool offScreen = memDc.create(client, paintDc) == 0;
-    DC& dc = offScreen ? static_cast<DC&>(memDc) : paintDc;
 
     if (isStyle(WS_TRANSPARENT))
         redrawBackground(dc, client, nullptr);
@@ -229,7 +227,8 @@ int QorSmoothGrid::onPaint()
     // The paint region is in screen coordinates.
     Rect clientOnScreen = client;
     clientToScreen(clientOnScreen);
-    const Region* clip = isRepaintAll(clientOnScreen, paintDc.region()) ? nullptr : &paintDc.region();
+    const Region& painted = paint.paintDC().region();
+    const Region* clip = isRepaintAll(clientOnScreen, painted) ? nullptr : &painted;
     for (int i = m_firstItem; i <= m_lastItem; ++i)
         if (i != m_selected) doDrawItem(i, dc, clip);
     updateScrollbar(dc);
@@ -237,8 +236,6 @@ int QorSmoothGrid::onPaint()
     doDrawItem(m_selected, dc, nullptr);
     if (m_moveBoxOn) drawMoveBox(dc);
     customizedDraw(dc);
-
-    if (offScreen) paintDc.drawBitmap(client.left, client.top, memDc.getBitmap());
     return 0;
 }
 

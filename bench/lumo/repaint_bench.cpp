@@ -24,11 +24,10 @@ class RowsWnd : public MainWndBase {
 public:
     int onPaint() override
     {
-        PaintDC paint(this);
-        MemDC mem;
+        BufferedPaint paint(this);
+        DC& dc = paint.dc();
         Rect client;
         getClientRect(client);
-        DC& dc = mem.create(client, paint) == 0 ? static_cast<DC&>(mem) : paint;
         dc.fillRect(client, 0x7baf);
         int rowHeight = client.height() / kRows;
         for (int row = 0; row < kRows; ++row) {
@@ -38,7 +37,6 @@ public:
             cell.shrink(5, 3);
             dc.drawText(cell, kRowText, 0x12);
         }
-        if (&dc == &mem) paint.drawBitmap(0, 0, mem.getBitmap());
         return 0;
     }
 };
