@@ -1,5 +1,7 @@
 #include "lumo/image.h"
 
+#include "lumo/png_errors.h"
+
 #include <png.h>
 #include <sys/stat.h>
 
@@ -17,13 +19,9 @@ namespace {
 // The biggest picture we accept, uncompressed, plus room for headers and chunks.
 const uint64_t s_maxFileSize = uint64_t(ImageMan::kMaxSide) * ImageMan::kMaxSide * 4 + (1 << 20);
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 bool readFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    std::unique_ptr<std::FILE, pngsupport::FileCloser> file(std::fopen(path, "rb"));
     struct stat info;
     if (!file || fstat(fileno(file.get()), &info) != 0) {
         error = std::strerror(errno);
@@ -259,23 +257,12 @@ void readPngData(png_structp png, png_bytep out, png_size_t count)
     source->pos += count;
 }
 
-const size_t s_pngErrorSize = 160;
-
-void failPng(png_structp png, png_const_charp message)
-{
-    std::snprintf(static_cast<char*>(png_get_error_ptr(png)), s_pngErrorSize, "%s", message);
-    png_longjmp(png, 1);
-}
-
-// Warnings concern ancillary chunks, which we do not use.
-void ignorePngWarning(png_structp, png_const_charp) {}
-
 // Owns libpng's read state for one picture.
 class PngReader {
 public:
     explicit PngReader(const std::vector<uint8_t>& data) : m_source{data.data(), data.size(), 0}
     {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, errorText, failPng, ignorePngWarning);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, errorText, pngsupport::fail, pngsupport::ignoreWarning);
         if (png) info = png_create_info_struct(png);
         if (info) png_set_read_fn(png, &m_source, readPngData);
     }
@@ -285,7 +272,7 @@ public:
 
     png_structp png = nullptr;
     png_infop info = nullptr;
-    char errorText[s_pngErrorSize] = "out of memory";
+    char errorText[pngsupport::kErrorTextSize] = "out of memory";
 
 private:
     PngSource m_source;

@@ -1,5 +1,7 @@
 #include "lumo/png_writer.h"
 
+#include "lumo/png_errors.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -12,26 +14,12 @@
 
 namespace {
 
-const size_t s_errorSize = 160;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-void failPng(png_structp png, png_const_charp message)
-{
-    std::snprintf(static_cast<char*>(png_get_error_ptr(png)), s_errorSize, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void ignorePngWarning(png_structp, png_const_charp) {}
-
 // Owns libpng's write state for one file.
 class PngWriter {
 public:
     PngWriter()
     {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, errorText, failPng, ignorePngWarning);
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, errorText, pngsupport::fail, pngsupport::ignoreWarning);
         if (png) info = png_create_info_struct(png);
     }
     ~PngWriter() { png_destroy_write_struct(&png, &info); }
@@ -40,7 +28,7 @@ public:
 
     png_structp png = nullptr;
     png_infop info = nullptr;
-    char errorText[s_errorSize] = "out of memory";
+    char errorText[pngsupport::kErrorTextSize] = "out of memory";
 };
 
 // libpng reports errors by longjmp into this function, so its frame holds nothing with a
@@ -71,7 +59,7 @@ bool writeFile(const Bitmap& bitmap, const char* path, std::string& error)
         error = "empty picture";
         return false;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
+    std::unique_ptr<std::FILE, pngsupport::FileCloser> file(std::fopen(path, "wb"));
     if (!file) {
         error = std::strerror(errno);
         return false;
