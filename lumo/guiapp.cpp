@@ -103,7 +103,7 @@ bool GuiApp::step(bool mayWait)
     GuiRT& rt = *GuiRT::instance();
     MsgLoop& loop = rt.msgLoop();
     Desktop& desktop = rt.desktop();
-    bool worked = rt.takeRequestedSnapshot();
+    bool worked = false;
 
     // Messages queued while these are delivered wait for the next step.
     for (size_t count = m_queue.size(); count > 0 && !m_queue.empty(); --count) {
@@ -120,6 +120,8 @@ bool GuiApp::step(bool mayWait)
         worked = true;
     }
     rt.screen().flush();
+    // After the paint: a snapshot shows what the messages read so far have made of the screen.
+    if (rt.takeRequestedSnapshot()) worked = true;
 
     auto pending = [&] { return !m_queue.empty() || loop.hasDueTimers() || desktop.hasInvalid() || m_exitRequested; };
     if (!pending()) {

@@ -1,8 +1,9 @@
 // The application object and its message loop. One per process, reached with theGuiApp().
 //
 // A loop step: deliver the queued messages (each through filterMsg first), fire the due timers,
-// repaint the invalid area and show it, call onIdle() when nothing is pending, then wait on the
-// registered descriptors and the wake-up pipe until the next timer is due.
+// repaint the invalid area and show it (and write a snapshot that was asked for), call onIdle() when
+// nothing is pending, then wait on the registered descriptors and the wake-up pipe until the next
+// timer is due, and read what they have.
 //
 // A message's text, when set, is a malloc'd string that belongs to the window receiving the message;
 // the layer frees the text of a message that it does not deliver.

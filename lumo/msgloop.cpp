@@ -117,6 +117,7 @@ int MsgLoop::fireDueTimers()
 
 int MsgLoop::pollOnce(int timeoutMs)
 {
+    constexpr int kBurst = 64;
     std::vector<pollfd> fds;
     fds.push_back(pollfd{m_wakeRead, POLLIN, 0});
     for (const auto& [fd, handler] : m_handlers) fds.push_back(pollfd{fd, POLLIN, 0});
@@ -139,8 +140,18 @@ int MsgLoop::pollOnce(int timeoutMs)
             m_handlers.erase(it);
             continue;
         }
-        it->second->onRead(fds[i].fd);
-        ++ran;
+        // A handler takes one piece of input per call; a burst (a flood of datagrams, a fast
+        // mouse) is read in one step, up to a limit, so that the screen is repainted once for it.
+        EventHandler* handler = it->second;
+        pollfd again{fds[i].fd, POLLIN, 0};
+        for (int burst = 0; burst < kBurst; ++burst) {
+            handler->onRead(fds[i].fd);
+            ++ran;
+            again.revents = 0;
+            if (sysio::poll(&again, 1, 0) <= 0 || !(again.revents & POLLIN)) break;
+            auto still = m_handlers.find(fds[i].fd);
+            if (still == m_handlers.end() || still->second != handler) break;
+        }
     }
     return ran;
 }

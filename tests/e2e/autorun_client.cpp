@@ -40,8 +40,8 @@ bool AutorunClient::send(const std::string& datagram, Process& kiosker)
 
 bool AutorunClient::sync(Process& kiosker)
 {
-    // Datagrams are taken one per loop step, in order, and what one queues is shown in the next
-    // step: when this one is read, everything before it is on the screen.
+    // Datagrams are read in order, and what they queue is shown in the next loop step, before that
+    // step writes a snapshot: once this one is read, a snapshot shows everything sent before it.
     std::string marker = "0@sync-" + std::to_string(++m_syncs);
     return send(marker, kiosker) && kiosker.waitForOutput("[QorNotifier::onRead()] " + marker + "\n");
 }

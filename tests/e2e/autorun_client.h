@@ -19,7 +19,8 @@ public:
     bool connected() const { return m_connected; }
     // Sends one datagram, waiting while the socket is full; false when it cannot be sent.
     bool send(const std::string& datagram, Process& kiosker);
-    // Returns once kiosker has taken every datagram sent so far and shown what they carried.
+    // Returns once kiosker has read every datagram sent so far; a snapshot asked for after it shows
+    // what they all carried.
     bool sync(Process& kiosker);
     // Asks kiosker for a snapshot and waits until it is written.
     bool snapshot(Process& kiosker);

@@ -185,6 +185,30 @@ TEST_F(LoopTest, DescriptorHandlersRunWhileReadableUntilUnregistered)
     close(fds[1]);
 }
 
+TEST_F(LoopTest, ABurstOfInputIsReadInOneStepUpToALimit)
+{
+    struct ByteReader : EventHandler {
+        int reads = 0;
+        int onRead(int fd) override
+        {
+            char c;
+            if (read(fd, &c, 1) == 1) ++reads;
+            return 0;
+        }
+    } reader;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    gui.app().msgLoop().registerHandler(fds[0], &reader);
+    ASSERT_EQ(write(fds[1], std::string(100, 'x').data(), 100), 100);
+    gui.app().step(false);
+    EXPECT_EQ(reader.reads, 64);  // then the step goes on: the screen is not held up for long
+    gui.app().step(false);
+    EXPECT_EQ(reader.reads, 100);
+    gui.app().msgLoop().unregisterHandler(fds[0]);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 namespace {
 MsgLoop* s_wokenLoop = nullptr;
 void wakeFromSignal(int) { s_wokenLoop->wakeup(); }
