@@ -46,13 +46,9 @@ void Desktop::updateActive()
 
 WndBase* Desktop::findById(int id) const
 {
-    for (auto it = m_topLevels.rbegin(); it != m_topLevels.rend(); ++it) {
-        std::vector<WndBase*> pending{*it};
-        for (size_t i = 0; i < pending.size(); ++i) {
-            if (pending[i]->m_id == id) return pending[i];
-            pending.insert(pending.end(), pending[i]->m_children.begin(), pending[i]->m_children.end());
-        }
-    }
+    for (auto it = m_topLevels.rbegin(); it != m_topLevels.rend(); ++it)
+        for (WndBase* wnd : (*it)->subtree())
+            if (wnd->m_id == id) return wnd;
     return nullptr;
 }
 

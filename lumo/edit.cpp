@@ -45,12 +45,17 @@ void Edit::layoutFrom(size_t from)
     invalidateRect();
 }
 
+void Edit::relayout()
+{
+    m_lines.clear();
+    layoutFrom(0);
+}
+
 void Edit::setText(const char* text)
 {
     m_text = text ? text : "";
-    m_lines.clear();
     m_topLine = 0;
-    layoutFrom(0);
+    relayout();
 }
 
 void Edit::replaceText(const char* text)
@@ -87,21 +92,18 @@ void Edit::setTextColor(Color color)
 void Edit::setScrollBarWidth(int width)
 {
     m_scrollBarWidth = std::max(0, width);
-    m_lines.clear();
-    layoutFrom(0);
+    relayout();
 }
 
 int Edit::onFontChanged()
 {
-    m_lines.clear();
-    layoutFrom(0);
+    relayout();
     return 0;
 }
 
 int Edit::onMove(const Rect&)
 {
-    m_lines.clear();
-    layoutFrom(0);
+    relayout();
     return 0;
 }
 

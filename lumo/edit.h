@@ -42,6 +42,8 @@ private:
     int textWidth() const;
     // Wraps the text again from the logical line that starts at byte `from`.
     void layoutFrom(size_t from);
+    // Wraps all of it again (the width or the font changed).
+    void relayout();
 
     std::string m_text;
     std::vector<Span> m_lines;

@@ -71,7 +71,6 @@ bool GuiRT::takeRequestedSnapshot()
 {
     if (!s_snapshotRequested || m_snapshotPath.empty()) return false;
     s_snapshotRequested = 0;
-    m_screen->flush();
     if (m_screen->snapshot(m_snapshotPath.c_str()) == 0) std::printf("[Screen] snapshot written to %s\n", m_snapshotPath.c_str());
     return true;
 }

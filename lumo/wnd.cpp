@@ -67,11 +67,9 @@ void WndBase::destroy()
     if (!m_created || m_destroyed) return;
     Rect area = visibleScreenRect();
     // Every window of the subtree hears of it before anything is taken apart.
-    std::vector<WndBase*> subtree{this};
-    for (size_t i = 0; i < subtree.size(); ++i)
-        for (WndBase* child : subtree[i]->m_children) subtree.push_back(child);
-    for (WndBase* wnd : subtree) wnd->m_destroyed = true;
-    for (WndBase* wnd : subtree) wnd->onDestroy();
+    std::vector<WndBase*> windows = subtree();
+    for (WndBase* wnd : windows) wnd->m_destroyed = true;
+    for (WndBase* wnd : windows) wnd->onDestroy();
 
     forgetSubtree();
     bool topLevel = !m_parent;
@@ -85,14 +83,19 @@ void WndBase::forgetSubtree()
 {
     GuiRT* rt = GuiRT::instance();
     if (!rt) return;
-    std::vector<WndBase*> subtree{this};
-    for (size_t i = 0; i < subtree.size(); ++i)
-        for (WndBase* child : subtree[i]->m_children) subtree.push_back(child);
-    for (WndBase* wnd : subtree) {
+    for (WndBase* wnd : subtree()) {
         rt->msgLoop().killWindowTimers(wnd);
         if (GuiApp* app = theGuiApp()) app->purgeMessages(wnd);
         rt->desktop().forget(wnd);
     }
+}
+
+std::vector<WndBase*> WndBase::subtree()
+{
+    std::vector<WndBase*> windows{this};
+    for (size_t i = 0; i < windows.size(); ++i)
+        windows.insert(windows.end(), windows[i]->m_children.begin(), windows[i]->m_children.end());
+    return windows;
 }
 
 void WndBase::detach()
@@ -358,13 +361,8 @@ int MainWndBase::onLangChanged() { return 0; }
 int MainWndBase::onActivate(bool active)
 {
     if (!active || (m_focus && m_focus->canTakeFocus())) return 0;
-    std::vector<WndBase*> pending(m_children.begin(), m_children.end());
-    for (size_t i = 0; i < pending.size(); ++i) {
-        if (pending[i]->canTakeFocus()) {
-            pending[i]->setFocus();
-            break;
-        }
-        pending.insert(pending.end(), pending[i]->m_children.begin(), pending[i]->m_children.end());
-    }
+    std::vector<WndBase*> windows = subtree();
+    auto first = std::find_if(windows.begin() + 1, windows.end(), [](WndBase* w) { return w->canTakeFocus(); });
+    if (first != windows.end()) (*first)->setFocus();
     return 0;
 }

@@ -129,6 +129,8 @@ private:
     friend class MainWndBase;
 
     bool canTakeFocus() const;
+    // This window and all below it, breadth first: each window before its children.
+    std::vector<WndBase*> subtree();
     void detach();
     void forgetSubtree();
 

@@ -64,6 +64,17 @@ protected:
     GuiHarness<JournalApp> gui;
 };
 
+// Reads one byte per call, as a device handler reads one record.
+struct ByteReader : EventHandler {
+    int reads = 0;
+    int onRead(int fd) override
+    {
+        char c;
+        if (read(fd, &c, 1) == 1) ++reads;
+        return 0;
+    }
+};
+
 LUMOMessage messageFor(WndBase* target, int id, int param1 = 0)
 {
     LUMOMessage msg;
@@ -157,15 +168,7 @@ TEST_F(LoopTest, ATimerMayDeleteItselfAndAnotherOneDueAtTheSameTime)
 
 TEST_F(LoopTest, DescriptorHandlersRunWhileReadableUntilUnregistered)
 {
-    struct Reader : EventHandler {
-        int reads = 0;
-        int onRead(int fd) override
-        {
-            char c;
-            if (read(fd, &c, 1) == 1) ++reads;
-            return 0;
-        }
-    } reader;
+    ByteReader reader;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     MsgLoop& loop = gui.app().msgLoop();
@@ -187,15 +190,7 @@ TEST_F(LoopTest, DescriptorHandlersRunWhileReadableUntilUnregistered)
 
 TEST_F(LoopTest, ABurstOfInputIsReadInOneStepUpToALimit)
 {
-    struct ByteReader : EventHandler {
-        int reads = 0;
-        int onRead(int fd) override
-        {
-            char c;
-            if (read(fd, &c, 1) == 1) ++reads;
-            return 0;
-        }
-    } reader;
+    ByteReader reader;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     gui.app().msgLoop().registerHandler(fds[0], &reader);
