@@ -1,5 +1,6 @@
 #include "lumo/clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -18,6 +19,15 @@ Clock* s_clock = &s_systemClock;
 
 int64_t SystemClock::monotonicMs() const { return readClock(CLOCK_MONOTONIC); }
 int64_t SystemClock::wallMs() const { return readClock(CLOCK_REALTIME); }
+
+void SystemClock::sleepMs(int ms)
+{
+    if (ms <= 0) return;
+    timespec left{ms / 1000, (ms % 1000) * 1000000L};
+    // A signal (SIGCHLD of a finished shell command) does not cut the pause short.
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
 
 namespace lumo {
 

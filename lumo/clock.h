@@ -12,6 +12,8 @@ public:
     virtual int64_t wallMs() const = 0;
     // False for a test clock: the loop then never sleeps waiting for a timer.
     virtual bool advancesByItself() const = 0;
+    // Pauses the caller (a test item waiting for its device); a test clock just moves on.
+    virtual void sleepMs(int ms) = 0;
 };
 
 class SystemClock : public Clock {
@@ -19,6 +21,7 @@ public:
     int64_t monotonicMs() const override;
     int64_t wallMs() const override;
     bool advancesByItself() const override { return true; }
+    void sleepMs(int ms) override;
 };
 
 namespace lumo {

@@ -14,9 +14,11 @@ std::string path(const char* systemPath);
 // Quotes a word for the system shell: 'it'\''s' style, safe for any bytes.
 std::string shellQuote(const std::string& word);
 
-// A shell command keeps its text; every blank-separated word that starts with '/' is taken as a
-// system path, resolved under the device root and shell-quoted. Tools named without a path come
-// from PATH. "rm /tmp/autorun_msg.dat" -> "rm '/root-dir/tmp/autorun_msg.dat'".
+// A shell command keeps its text; every blank-separated word that starts with '/', or with a
+// redirection ('<', '>', '>>', '2>') followed by '/', is taken as a system path, resolved under the
+// device root and shell-quoted. Tools named without a path come from PATH.
+// "rm /tmp/autorun_msg.dat" -> "rm '/root-dir/tmp/autorun_msg.dat'";
+// "lsmod >/lsmod.txt" -> "lsmod >'/root-dir/lsmod.txt'".
 std::string command(const std::string& text);
 
 }  // namespace devroot

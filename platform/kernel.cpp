@@ -20,6 +20,21 @@ void* RealKernel::mmap(void* addr, size_t len, int prot, int flags, int fd, off_
 }
 int RealKernel::munmap(void* addr, size_t len) { return ::munmap(addr, len); }
 int RealKernel::poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); }
+int RealKernel::pipe2(int fds[2], int flags) { return ::pipe2(fds, flags); }
+int RealKernel::socket(int domain, int type, int protocol) { return ::socket(domain, type, protocol); }
+int RealKernel::bind(int fd, const struct sockaddr* address, socklen_t length) { return ::bind(fd, address, length); }
+int RealKernel::setsockopt(int fd, int level, int name, const void* value, socklen_t length)
+{
+    return ::setsockopt(fd, level, name, value, length);
+}
+ssize_t RealKernel::sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to, socklen_t toLength)
+{
+    return ::sendto(fd, buf, len, flags, to, toLength);
+}
+ssize_t RealKernel::recvfrom(int fd, void* buf, size_t len, int flags, struct sockaddr* from, socklen_t* fromLength)
+{
+    return ::recvfrom(fd, buf, len, flags, from, fromLength);
+}
 
 namespace {
 RealKernel s_realKernel;

@@ -1,12 +1,14 @@
 // The one seam between the programs and the kernel's drivers.
 //
-// Every conversation with a device node or a driver file (open, close, read, write, ioctl, mmap,
-// munmap, poll, fsync, lseek) goes through sysio::kernel(). In the programs that is the real
+// Every conversation with a device node, a driver file or a socket (open, close, read, write,
+// ioctl, mmap, munmap, poll, fsync, lseek; pipe2, socket, bind, setsockopt, sendto, recvfrom) goes
+// through sysio::kernel(). In the programs that is the real
 // kernel; a test installs a fake driver behind it with setKernel() and restores the real one after.
 // Paths given here are final paths: resolve the system's absolute paths with devroot::path() first.
 #pragma once
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 namespace sysio {
@@ -24,6 +26,14 @@ public:
     virtual void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset) = 0;
     virtual int munmap(void* addr, size_t len) = 0;
     virtual int poll(struct pollfd* fds, nfds_t count, int timeoutMs) = 0;
+    virtual int pipe2(int fds[2], int flags) = 0;
+    virtual int socket(int domain, int type, int protocol) = 0;
+    virtual int bind(int fd, const struct sockaddr* address, socklen_t length) = 0;
+    virtual int setsockopt(int fd, int level, int name, const void* value, socklen_t length) = 0;
+    virtual ssize_t sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to,
+                           socklen_t toLength) = 0;
+    virtual ssize_t recvfrom(int fd, void* buf, size_t len, int flags, struct sockaddr* from,
+                             socklen_t* fromLength) = 0;
 };
 
 // Calls the kernel straight; what the programs use.
@@ -39,6 +49,13 @@ public:
     void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset) override;
     int munmap(void* addr, size_t len) override;
     int poll(struct pollfd* fds, nfds_t count, int timeoutMs) override;
+    int pipe2(int fds[2], int flags) override;
+    int socket(int domain, int type, int protocol) override;
+    int bind(int fd, const struct sockaddr* address, socklen_t length) override;
+    int setsockopt(int fd, int level, int name, const void* value, socklen_t length) override;
+    ssize_t sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to,
+                   socklen_t toLength) override;
+    ssize_t recvfrom(int fd, void* buf, size_t len, int flags, struct sockaddr* from, socklen_t* fromLength) override;
 };
 
 // The kernel in use.
@@ -60,6 +77,21 @@ inline void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t off
 }
 inline int munmap(void* addr, size_t len) { return kernel().munmap(addr, len); }
 inline int poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return kernel().poll(fds, count, timeoutMs); }
+inline int pipe2(int fds[2], int flags) { return kernel().pipe2(fds, flags); }
+inline int socket(int domain, int type, int protocol) { return kernel().socket(domain, type, protocol); }
+inline int bind(int fd, const struct sockaddr* address, socklen_t length) { return kernel().bind(fd, address, length); }
+inline int setsockopt(int fd, int level, int name, const void* value, socklen_t length)
+{
+    return kernel().setsockopt(fd, level, name, value, length);
+}
+inline ssize_t sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to, socklen_t toLength)
+{
+    return kernel().sendto(fd, buf, len, flags, to, toLength);
+}
+inline ssize_t recvfrom(int fd, void* buf, size_t len, int flags, struct sockaddr* from, socklen_t* fromLength)
+{
+    return kernel().recvfrom(fd, buf, len, flags, from, fromLength);
+}
 
 // Owns a descriptor opened through the seam and closes it through the seam.
 class Fd {

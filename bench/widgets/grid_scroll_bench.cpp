@@ -31,6 +31,7 @@ public:
     int64_t monotonicMs() const override { return m_now; }
     int64_t wallMs() const override { return m_now; }
     bool advancesByItself() const override { return false; }
+    void sleepMs(int ms) override { m_now += ms; }
     void advance(int ms) { m_now += ms; }
 
 private:

@@ -43,3 +43,21 @@ TEST(DevRoot, CommandsGetTheirAbsolutePathsRootedAndQuoted)
     EXPECT_EQ(devroot::command("poweroff"), "poweroff");
     EXPECT_EQ(devroot::command("./iwlist  wlan0 scan"), "./iwlist  wlan0 scan");
 }
+
+TEST(DevRoot, RedirectionsToSystemPathsAreRootedToo)
+{
+    ScopedEnv root("KIOSKER_ROOT", "/tmp/b");
+    struct Case {
+        const char* command;
+        const char* rooted;
+    } cases[] = {
+        {"lsmod >/lsmod.txt", "lsmod >'/tmp/b/lsmod.txt'"},
+        {"./iwlist ra0 scanning >/data/wifi_aplist", "./iwlist ra0 scanning >'/tmp/b/data/wifi_aplist'"},
+        {"cat </proc/mtd", "cat <'/tmp/b/proc/mtd'"},
+        {"echo x >>/data/log", "echo x >>'/tmp/b/data/log'"},
+        {"ifconfig eth0 2>/data/err", "ifconfig eth0 2>'/tmp/b/data/err'"},
+        {"echo a>b", "echo a>b"},
+        {"echo >relative", "echo >relative"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(devroot::command(c.command), c.rooted) << c.command;
+}

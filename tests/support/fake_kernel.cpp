@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -37,6 +38,11 @@ void* FakeDevice::mmap(int, size_t, int, int, off_t)
 
 int FakeDevice::munmap(void*, size_t) { return 0; }
 
+int FakeDevice::bind(int, const struct sockaddr*, socklen_t) { return 0; }
+int FakeDevice::setsockopt(int, int, int, const void*, socklen_t) { return 0; }
+ssize_t FakeDevice::sendto(int fd, const void* buf, size_t len, int) { return write(fd, buf, len); }
+ssize_t FakeDevice::recvfrom(int fd, void* buf, size_t len, int) { return read(fd, buf, len); }
+
 void FakeDevice::setReadable(int fd, bool readable)
 {
     uint64_t value = 0;
@@ -71,20 +77,37 @@ FakeKernel::OpenNode* FakeKernel::node(int fd)
     return it == m_open.end() ? nullptr : &it->second;
 }
 
-int FakeKernel::open(const char* path, int flags, mode_t mode)
+void FakeKernel::addSocket(int domain, int protocol, std::shared_ptr<FakeDevice> device)
 {
-    auto it = m_devices.find(path);
-    if (it == m_devices.end()) return m_real.open(path, flags, mode);
+    m_sockets[{domain, protocol}] = std::move(device);
+}
+
+int FakeKernel::serve(const std::string& name, const std::shared_ptr<FakeDevice>& device, int flags)
+{
     int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0) return -1;
-    if (it->second->onOpen(fd, flags) < 0) {
+    if (device->onOpen(fd, flags) < 0) {
         int err = errno;
         ::close(fd);
         errno = err;
         return -1;
     }
-    m_open[fd] = OpenNode{path, it->second};
+    m_open[fd] = OpenNode{name, device};
     return fd;
+}
+
+int FakeKernel::open(const char* path, int flags, mode_t mode)
+{
+    auto it = m_devices.find(path);
+    if (it == m_devices.end()) return m_real.open(path, flags, mode);
+    return serve(path, it->second, flags);
+}
+
+int FakeKernel::socket(int domain, int type, int protocol)
+{
+    auto it = m_sockets.find({domain, protocol});
+    if (it == m_sockets.end()) return m_real.socket(domain, type, protocol);
+    return serve("socket:" + std::to_string(domain) + ":" + std::to_string(protocol), it->second, type);
 }
 
 int FakeKernel::close(int fd)
@@ -115,6 +138,26 @@ ssize_t FakeKernel::write(int fd, const void* buf, size_t len)
 int FakeKernel::ioctl(int fd, unsigned long request, void* arg)
 {
     FAKE_DISPATCH(ioctl(fd, request, arg), m_real.ioctl(fd, request, arg));
+}
+
+int FakeKernel::bind(int fd, const struct sockaddr* address, socklen_t length)
+{
+    FAKE_DISPATCH(bind(fd, address, length), m_real.bind(fd, address, length));
+}
+
+int FakeKernel::setsockopt(int fd, int level, int name, const void* value, socklen_t length)
+{
+    FAKE_DISPATCH(setsockopt(fd, level, name, value, length), m_real.setsockopt(fd, level, name, value, length));
+}
+
+ssize_t FakeKernel::sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to, socklen_t toLength)
+{
+    FAKE_DISPATCH(sendto(fd, buf, len, flags), m_real.sendto(fd, buf, len, flags, to, toLength));
+}
+
+ssize_t FakeKernel::recvfrom(int fd, void* buf, size_t len, int flags, struct sockaddr* from, socklen_t* fromLength)
+{
+    FAKE_DISPATCH(recvfrom(fd, buf, len, flags), m_real.recvfrom(fd, buf, len, flags, from, fromLength));
 }
 
 #undef FAKE_DISPATCH
@@ -155,5 +198,7 @@ int FakeKernel::munmap(void* addr, size_t len)
 }
 
 int FakeKernel::poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return m_real.poll(fds, count, timeoutMs); }
+
+int FakeKernel::pipe2(int fds[2], int flags) { return m_real.pipe2(fds, flags); }
 
 }  // namespace fake

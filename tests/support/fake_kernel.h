@@ -6,6 +6,10 @@
 //
 // Each open of a fake node gets a real eventfd as its descriptor, so poll() (the real one and the
 // message loop's) works on it; a device controls readiness with setReadable().
+//
+// Sockets are served the same way: addSocket() names a domain and protocol (a netlink uevent
+// socket, the Internet datagram socket of the MII requests) whose socket() calls get a FakeDevice;
+// other sockets are real.
 #pragma once
 
 #include "platform/kernel.h"
@@ -28,6 +32,11 @@ public:
     virtual int ioctl(int fd, unsigned long request, void* arg);
     virtual void* mmap(int fd, size_t len, int prot, int flags, off_t offset);
     virtual int munmap(void* addr, size_t len);
+    // Sockets: bind and setsockopt succeed, sendto writes and recvfrom reads unless overridden.
+    virtual int bind(int fd, const struct sockaddr* address, socklen_t length);
+    virtual int setsockopt(int fd, int level, int name, const void* value, socklen_t length);
+    virtual ssize_t sendto(int fd, const void* buf, size_t len, int flags);
+    virtual ssize_t recvfrom(int fd, void* buf, size_t len, int flags);
 
     // Makes `fd` readable (or not) for poll().
     static void setReadable(int fd, bool readable);
@@ -44,6 +53,8 @@ public:
     void add(const std::string& path, std::shared_ptr<FakeDevice> device);
     // The device vanishes: new opens fail with ENOENT, calls on open descriptors with ENODEV.
     void unplug(const std::string& path);
+    // Serves socket(domain, any type, protocol) with `device`.
+    void addSocket(int domain, int protocol, std::shared_ptr<FakeDevice> device);
     // Descriptors of fake nodes that are open now.
     int openCount() const { return static_cast<int>(m_open.size()); }
 
@@ -57,6 +68,13 @@ public:
     void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset) override;
     int munmap(void* addr, size_t len) override;
     int poll(struct pollfd* fds, nfds_t count, int timeoutMs) override;
+    int pipe2(int fds[2], int flags) override;
+    int socket(int domain, int type, int protocol) override;
+    int bind(int fd, const struct sockaddr* address, socklen_t length) override;
+    int setsockopt(int fd, int level, int name, const void* value, socklen_t length) override;
+    ssize_t sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to,
+                   socklen_t toLength) override;
+    ssize_t recvfrom(int fd, void* buf, size_t len, int flags, struct sockaddr* from, socklen_t* fromLength) override;
 
 private:
     struct OpenNode {
@@ -64,10 +82,13 @@ private:
         std::shared_ptr<FakeDevice> device;  // null once unplugged
     };
     OpenNode* node(int fd);
+    // A new eventfd served by `device`, as open() and socket() give it; -1 when refused.
+    int serve(const std::string& name, const std::shared_ptr<FakeDevice>& device, int flags);
 
     sysio::RealKernel m_real;
     sysio::Kernel* m_previous;
     std::map<std::string, std::shared_ptr<FakeDevice>> m_devices;
+    std::map<std::pair<int, int>, std::shared_ptr<FakeDevice>> m_sockets;  // (domain, protocol)
     std::map<int, OpenNode> m_open;
     std::map<void*, std::shared_ptr<FakeDevice>> m_mappings;
 };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,10 +23,18 @@ public:
     int64_t monotonicMs() const override { return m_now; }
     int64_t wallMs() const override { return 1700000000000 + m_now; }
     bool advancesByItself() const override { return false; }
+    // A test item's pause: time moves on at once, and the pauses are counted.
+    void sleepMs(int ms) override
+    {
+        m_now += ms;
+        m_slept.push_back(ms);
+    }
     void advance(int64_t ms) { m_now += ms; }
+    const std::vector<int>& pauses() const { return m_slept; }
 
 private:
     int64_t m_now = 1000;
+    std::vector<int> m_slept;
 };
 
 class TestPointer : public Mouse {

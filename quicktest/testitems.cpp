@@ -1,0 +1,79 @@
+#include "quicktest/testitems.h"
+
+#include "lumo/inifile.h"
+#include "quicktest/texts.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kConfigFile = "config.ini";
+constexpr const char* kSection = "function";
+
+int s_demoCounter = 0;
+
+template <class Item>
+TestItem* makeItem(const char* name)
+{
+    return new Item(name);
+}
+
+// The table of test classes: which key of [function] enables which test, in the order of the run.
+// A row without a maker is a test this build does not have yet; it is skipped.
+struct TestClassRow {
+    const char* key;
+    const char* name;  // GBK
+    TestItem* (*make)(const char* name);
+};
+
+const TestClassRow s_testClasses[] = {
+    {"test_mouse", TXT_NAME_MOUSE, nullptr},
+    {"test_nandflash", TXT_NAME_NANDFLASH, nullptr},
+    {"test_USBDisk", TXT_NAME_USBDISK, nullptr},
+    {"test_wifi", TXT_NAME_WIFI, nullptr},
+    {"test_calts", TXT_NAME_CALTS, nullptr},
+    {"test_ethernet", TXT_NAME_ETHERNET, nullptr},
+    {"test_camera", TXT_NAME_CAMERA, nullptr},
+    {"test_lcd", TXT_NAME_LCD, nullptr},
+    {"test_audio", TXT_NAME_AUDIO, nullptr},
+    {"test_motor", TXT_NAME_MOTOR, nullptr},
+    {"test_sensor", TXT_NAME_SENSOR, nullptr},
+    {"test_charge", TXT_NAME_CHARGE, nullptr},
+    {"test_keypress", TXT_NAME_KEYPRESS, nullptr},
+};
+
+// The number a key of [function] holds; absent, empty and not a number count as 0.
+int enabledValue(const IniFile& ini, const char* key)
+{
+    char value[10] = {};  // at most 9 characters
+    int number = 0;
+    if (ini.readString(kSection, key, value, sizeof value) == 0) std::sscanf(value, "%d", &number);
+    return number;
+}
+
+}  // namespace
+
+demoTestItem::demoTestItem(const char* name) : TestItem(name, false), m_outcome(s_demoCounter++ % 3) {}
+
+int demoTestItem::execute(Log* log)
+{
+    log->Message("Test: %s", getName());
+    log->Message("Test: waiting %s", getName());
+    log->Message("Test: waiting0 ....%s", getName());
+    return m_outcome;
+}
+
+void demoTestItem::resetCounter() { s_demoCounter = 0; }
+
+void initTestItems(TDynArray<TestItem*>& items)
+{
+    IniFile ini;
+    if (ini.open(kConfigFile) != 0) {
+        std::printf("[Error] open %s fails.\n", kConfigFile);
+        return;
+    }
+    for (const char* name : {"test1", "test2", "test2", "test3", "test4"}) items.push_back(new demoTestItem(name));
+    for (const TestClassRow& row : s_testClasses)
+        if (row.make && enabledValue(ini, row.key) != 0) items.push_back(row.make(row.name));
+    ini.close();
+}
