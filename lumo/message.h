@@ -33,6 +33,15 @@ enum MouseKind : unsigned {
     MOUSE_MOVE = 0x10,
 };
 
+// Takes a message's text (null when it has none): the caller then owns it and frees it, and the
+// layer, which frees what no handler took once the message is dispatched, leaves it alone.
+inline char* takeMessageText(LUMOMessage& msg)
+{
+    char* text = msg.text;
+    msg.text = nullptr;
+    return text;
+}
+
 // The notification a window sends its parent when it is clicked.
 constexpr int NOTIFY_CLICKED = 0x20;
 
