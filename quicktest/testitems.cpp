@@ -2,6 +2,10 @@
 
 #include "lumo/inifile.h"
 #include "quicktest/texts.h"
+#include "testfun/gsensor.h"
+#include "testfun/network.h"
+#include "testfun/power.h"
+#include "testfun/storage.h"
 
 #include <cstdio>
 
@@ -28,17 +32,17 @@ struct TestClassRow {
 
 const TestClassRow s_testClasses[] = {
     {"test_mouse", TXT_NAME_MOUSE, nullptr},
-    {"test_nandflash", TXT_NAME_NANDFLASH, nullptr},
-    {"test_USBDisk", TXT_NAME_USBDISK, nullptr},
-    {"test_wifi", TXT_NAME_WIFI, nullptr},
+    {"test_nandflash", TXT_NAME_NANDFLASH, makeItem<TestNandFlash>},
+    {"test_USBDisk", TXT_NAME_USBDISK, makeItem<TestUdisk>},
+    {"test_wifi", TXT_NAME_WIFI, makeItem<TestWIFI>},
     {"test_calts", TXT_NAME_CALTS, nullptr},
-    {"test_ethernet", TXT_NAME_ETHERNET, nullptr},
+    {"test_ethernet", TXT_NAME_ETHERNET, makeItem<TestNetWork>},
     {"test_camera", TXT_NAME_CAMERA, nullptr},
     {"test_lcd", TXT_NAME_LCD, nullptr},
     {"test_audio", TXT_NAME_AUDIO, nullptr},
-    {"test_motor", TXT_NAME_MOTOR, nullptr},
-    {"test_sensor", TXT_NAME_SENSOR, nullptr},
-    {"test_charge", TXT_NAME_CHARGE, nullptr},
+    {"test_motor", TXT_NAME_MOTOR, makeItem<TestMotor>},
+    {"test_sensor", TXT_NAME_SENSOR, makeItem<TestSensor>},
+    {"test_charge", TXT_NAME_CHARGE, makeItem<TestBattery>},
     {"test_keypress", TXT_NAME_KEYPRESS, nullptr},
 };
 

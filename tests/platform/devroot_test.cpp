@@ -1,8 +1,14 @@
 #include "platform/devroot.h"
 
+#include "standin_tools.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using testsupport::ScopedEnv;
 
@@ -60,4 +66,36 @@ TEST(DevRoot, RedirectionsToSystemPathsAreRootedToo)
         {"echo >relative", "echo >relative"},
     };
     for (const Case& c : cases) EXPECT_EQ(devroot::command(c.command), c.rooted) << c.command;
+}
+
+TEST(DevRoot, RedirectedOutputLandsInTheDeviceRootAndNowhereElse)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempDir scratch;
+    const std::string root = scratch.file("my board");  // a blank in the root needs the quoting
+    fs::create_directories(root + "/data");
+    ScopedEnv rootEnv("KIOSKER_ROOT", root);
+    testsupport::TempDir work;
+    testsupport::ScopedCwd cwd(work.path());
+    testsupport::StandinTools tools;
+    tools.add("lsmod", "echo 'Module Size Used by'");
+    tools.addAt(work.file("iwlist"), "./iwlist", "echo 'Cell 01'; echo 'scan warning' >&2");
+    const char* hostPaths[] = {"/lsmod.txt", "/data/wifi_aplist", "/data/scan_errors"};
+    bool hostHad[3];
+    for (int i = 0; i < 3; ++i) hostHad[i] = fs::exists(hostPaths[i]);
+
+    EXPECT_EQ(std::system(devroot::command("lsmod >/lsmod.txt").c_str()), 0);
+    EXPECT_EQ(std::system(devroot::command("./iwlist ra0 scanning >/data/wifi_aplist 2>/data/scan_errors").c_str()), 0);
+
+    EXPECT_EQ(scratch.read("my board/lsmod.txt"), "Module Size Used by\n");
+    EXPECT_EQ(scratch.read("my board/data/wifi_aplist"), "Cell 01\n");
+    EXPECT_EQ(scratch.read("my board/data/scan_errors"), "scan warning\n");
+    std::vector<std::string> workFiles;
+    for (const auto& entry : fs::directory_iterator(work.path())) workFiles.push_back(entry.path().filename());
+    EXPECT_EQ(workFiles, std::vector<std::string>{"iwlist"});
+    for (int i = 0; i < 3; ++i) {
+        if (!hostHad[i]) {
+            EXPECT_FALSE(fs::exists(hostPaths[i])) << hostPaths[i];
+        }
+    }
 }
