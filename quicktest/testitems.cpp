@@ -2,6 +2,7 @@
 
 #include "lumo/inifile.h"
 #include "quicktest/texts.h"
+#include "testfun/audio.h"
 
 #include <cstdio>
 
@@ -35,7 +36,7 @@ const TestClassRow s_testClasses[] = {
     {"test_ethernet", TXT_NAME_ETHERNET, nullptr},
     {"test_camera", TXT_NAME_CAMERA, nullptr},
     {"test_lcd", TXT_NAME_LCD, nullptr},
-    {"test_audio", TXT_NAME_AUDIO, nullptr},
+    {"test_audio", TXT_NAME_AUDIO, makeItem<TestAUDIO>},
     {"test_motor", TXT_NAME_MOTOR, nullptr},
     {"test_sensor", TXT_NAME_SENSOR, nullptr},
     {"test_charge", TXT_NAME_CHARGE, nullptr},
