@@ -2,6 +2,7 @@
 
 #include "lumo/inifile.h"
 #include "quicktest/texts.h"
+#include "testfun/audio.h"
 #include "testfun/gsensor.h"
 #include "testfun/network.h"
 #include "testfun/power.h"
@@ -39,7 +40,7 @@ const TestClassRow s_testClasses[] = {
     {"test_ethernet", TXT_NAME_ETHERNET, makeItem<TestNetWork>},
     {"test_camera", TXT_NAME_CAMERA, nullptr},
     {"test_lcd", TXT_NAME_LCD, nullptr},
-    {"test_audio", TXT_NAME_AUDIO, nullptr},
+    {"test_audio", TXT_NAME_AUDIO, makeItem<TestAUDIO>},
     {"test_motor", TXT_NAME_MOTOR, makeItem<TestMotor>},
     {"test_sensor", TXT_NAME_SENSOR, makeItem<TestSensor>},
     {"test_charge", TXT_NAME_CHARGE, makeItem<TestBattery>},

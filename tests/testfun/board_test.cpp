@@ -31,7 +31,7 @@ protected:
     {
         // The board's programs write into its device root: they get a copy (links followed).
         for (const char* part : {"root", "bin", "iwlist", "config.ini"})
-            fs::copy(fs::path(KIOSKER_SIM_DIR) / part, board.file(part), fs::copy_options::recursive);
+            fs::copy(fs::path(KIOSKER_SOURCE_DIR) / "sim" / part, board.file(part), fs::copy_options::recursive);
     }
 
     // The number that [function] of the board's config.ini gives `key`.
