@@ -2,6 +2,7 @@
 // plays, what it reports, and that a failure leaves nothing open for the next run.
 #include "fake_kernel.h"
 #include "fake_oss.h"
+#include "recording_log.h"
 #include "stdout_capture.h"
 #include "temp_dir.h"
 
@@ -45,20 +46,6 @@ const char kModulesWithCodec[] =
     "Module                  Size  Used by\n"
     "kel_ac97               20480  1\n"
     "snd_soc_codec          24576  1\n";
-
-class RecordingLog : public Log {
-public:
-    void Message(const char* format, ...) override
-    {
-        char line[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        lines.push_back(line);
-    }
-    Lines lines;
-};
 
 std::string readFile(const std::string& path)
 {
