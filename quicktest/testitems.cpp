@@ -2,6 +2,7 @@
 
 #include "lumo/inifile.h"
 #include "quicktest/texts.h"
+#include "testfun/camera.h"
 
 #include <cstdio>
 
@@ -33,7 +34,7 @@ const TestClassRow s_testClasses[] = {
     {"test_wifi", TXT_NAME_WIFI, nullptr},
     {"test_calts", TXT_NAME_CALTS, nullptr},
     {"test_ethernet", TXT_NAME_ETHERNET, nullptr},
-    {"test_camera", TXT_NAME_CAMERA, nullptr},
+    {"test_camera", TXT_NAME_CAMERA, makeItem<TestCamera>},
     {"test_lcd", TXT_NAME_LCD, nullptr},
     {"test_audio", TXT_NAME_AUDIO, nullptr},
     {"test_motor", TXT_NAME_MOTOR, nullptr},
