@@ -38,29 +38,58 @@ inline uint8_t component(double value)
     return static_cast<uint8_t>(std::clamp(truncated, 0, 255));
 }
 
-inline void convertPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t* out)
+// Blue and red each depend on one chroma byte and the luma: tables of their bytes, made with the
+// same arithmetic. Green depends on both chroma bytes and stays arithmetic.
+struct ComponentTables {
+    uint8_t blue[256][256];  // [U][Y]
+    uint8_t red[256][256];   // [V][Y]
+};
+
+// Made at the first conversion: 128 KiB that a program without the camera test never fills.
+const ComponentTables& componentTables()
 {
-    double luma = y;
-    out[0] = component(luma + s_terms.blueU[u]);
-    out[1] = component(luma - s_terms.greenU[u] - s_terms.greenV[v]);
-    out[2] = component(luma + s_terms.redV[v]);
+    static const ComponentTables* s_tables = [] {
+        auto* tables = new ComponentTables;
+        for (int c = 0; c < 256; ++c)
+            for (int y = 0; y < 256; ++y) {
+                tables->blue[c][y] = component(y + s_terms.blueU[c]);
+                tables->red[c][y] = component(y + s_terms.redV[c]);
+            }
+        return tables;
+    }();
+    return *s_tables;
+}
+
+// Two pixels that share their chroma. Everything is read before anything is written: the output
+// could alias the frame as far as the compiler knows.
+inline void convertTwo(const ComponentTables& tables, uint8_t y0, uint8_t y1, uint8_t u, uint8_t v, uint8_t* out)
+{
+    const double greenU = s_terms.greenU[u];
+    const double greenV = s_terms.greenV[v];
+    const uint8_t blue0 = tables.blue[u][y0], blue1 = tables.blue[u][y1];
+    const uint8_t red0 = tables.red[v][y0], red1 = tables.red[v][y1];
+    const uint8_t green0 = component(y0 - greenU - greenV), green1 = component(y1 - greenU - greenV);
+    out[0] = blue0;
+    out[1] = green0;
+    out[2] = red0;
     out[3] = 0;
+    out[4] = blue1;
+    out[5] = green1;
+    out[6] = red1;
+    out[7] = 0;
 }
 
-void convertPackedLine(const uint8_t* line, uint32_t width, uint8_t* out)
+void convertPackedLine(const ComponentTables& tables, const uint8_t* line, uint32_t width, uint8_t* out)
 {
-    for (uint32_t x = 0; x < width; x += 2, line += 4, out += 8) {
-        convertPixel(line[0], line[1], line[3], out);
-        convertPixel(line[2], line[1], line[3], out + 4);
-    }
+    for (uint32_t x = 0; x < width; x += 2, line += 4, out += 8)
+        convertTwo(tables, line[0], line[2], line[1], line[3], out);
 }
 
-void convertSemiPlanarLine(const uint8_t* luma, const uint8_t* chroma, uint32_t width, uint8_t* out)
+void convertSemiPlanarLine(const ComponentTables& tables, const uint8_t* luma, const uint8_t* chroma, uint32_t width,
+                           uint8_t* out)
 {
-    for (uint32_t x = 0; x < width; x += 2, out += 8) {
-        convertPixel(luma[x], chroma[x], chroma[x + 1], out);
-        convertPixel(luma[x + 1], chroma[x], chroma[x + 1], out + 4);
-    }
+    for (uint32_t x = 0; x < width; x += 2, out += 8)
+        convertTwo(tables, luma[x], luma[x + 1], chroma[x], chroma[x + 1], out);
 }
 
 }  // namespace
@@ -85,23 +114,23 @@ uint64_t frame_bytes(const FrameFormat& format)
 
 void convert_pair(uint8_t y0, uint8_t u, uint8_t y1, uint8_t v, uint8_t out[8])
 {
-    convertPixel(y0, u, v, out);
-    convertPixel(y1, u, v, out + 4);
+    convertTwo(componentTables(), y0, y1, u, v, out);
 }
 
 int convert_frame(const uint8_t* frame, size_t length, const FrameFormat& format, uint8_t* pixels)
 {
     if (length < frame_bytes(format)) return -1;
+    const ComponentTables& tables = componentTables();
     const size_t outLine = size_t{format.width} * 4;
     if (format.layout == FrameLayout::Packed) {
         for (uint32_t row = 0; row < format.height; ++row)
-            convertPackedLine(frame + row * format.bytesPerLine, format.width, pixels + row * outLine);
+            convertPackedLine(tables, frame + row * format.bytesPerLine, format.width, pixels + row * outLine);
         return 0;
     }
     const size_t planeLine = format.bytesPerLine / 2;
     const uint8_t* chromaPlane = frame + planeLine * format.height;
     for (uint32_t row = 0; row < format.height; ++row)
-        convertSemiPlanarLine(frame + row * planeLine, chromaPlane + row * planeLine, format.width,
+        convertSemiPlanarLine(tables, frame + row * planeLine, chromaPlane + row * planeLine, format.width,
                               pixels + row * outLine);
     return 0;
 }

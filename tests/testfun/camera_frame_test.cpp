@@ -5,6 +5,7 @@
 
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -49,6 +50,24 @@ TEST(CameraConversion, ExactComponents)
         EXPECT_EQ((Pixel{out[0], out[1], out[2], out[3]}), (Pixel{c.blue, c.green, c.red, 0}));
         EXPECT_EQ((Pixel{out[4], out[5], out[6], out[7]}), (Pixel{c.blue, c.green, c.red, 0}));
     }
+}
+
+// Blue and red come from tables: every luma and chroma byte against the arithmetic, rounded after
+// each operation (the volatile keeps a compiler from fusing the multiply into the add).
+TEST(CameraConversion, TablesMatchTheArithmeticForEveryByte)
+{
+    auto component = [](double value) { return static_cast<uint8_t>(std::clamp(static_cast<int>(value), 0, 255)); };
+    int mismatches = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int c = 0; c < 256; ++c) {
+            volatile double blueTerm = 2.03 * (c - 128);
+            volatile double redTerm = 1.14 * (c - 128);
+            uint8_t out[8];
+            convert_pair(static_cast<uint8_t>(y), static_cast<uint8_t>(c), static_cast<uint8_t>(y),
+                         static_cast<uint8_t>(c), out);
+            if (out[0] != component(y + blueTerm) || out[2] != component(y + redTerm)) ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(CameraConversion, PackedPairGivesEightBytesInOrder)
