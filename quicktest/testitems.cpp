@@ -3,6 +3,7 @@
 #include "lumo/inifile.h"
 #include "quicktest/texts.h"
 #include "testfun/audio.h"
+#include "testfun/camera.h"
 #include "testfun/gsensor.h"
 #include "testfun/network.h"
 #include "testfun/power.h"
@@ -38,7 +39,7 @@ const TestClassRow s_testClasses[] = {
     {"test_wifi", TXT_NAME_WIFI, makeItem<TestWIFI>},
     {"test_calts", TXT_NAME_CALTS, nullptr},
     {"test_ethernet", TXT_NAME_ETHERNET, makeItem<TestNetWork>},
-    {"test_camera", TXT_NAME_CAMERA, nullptr},
+    {"test_camera", TXT_NAME_CAMERA, makeItem<TestCamera>},
     {"test_lcd", TXT_NAME_LCD, nullptr},
     {"test_audio", TXT_NAME_AUDIO, makeItem<TestAUDIO>},
     {"test_motor", TXT_NAME_MOTOR, makeItem<TestMotor>},

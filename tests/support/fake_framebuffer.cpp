@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace fake {
 
@@ -36,6 +37,45 @@ uint32_t FakeFramebuffer::pixel(int x, int y) const
 size_t FakeFramebuffer::touchedBytes() const
 {
     return static_cast<size_t>(std::count_if(memory.begin(), memory.end(), [](uint8_t b) { return b != kUntouched; }));
+}
+
+int FakeFramebuffer::onOpen(int fd, int)
+{
+    m_positions[fd] = 0;
+    return 0;
+}
+
+void FakeFramebuffer::onClose(int fd) { m_positions.erase(fd); }
+
+off_t FakeFramebuffer::lseek(int fd, off_t offset, int whence)
+{
+    off_t& position = m_positions[fd];
+    off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position : static_cast<off_t>(memory.size());
+    if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || base + offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    position = base + offset;
+    return position;
+}
+
+ssize_t FakeFramebuffer::write(int fd, const void* buf, size_t len)
+{
+    off_t& position = m_positions[fd];
+    const off_t size = static_cast<off_t>(memory.size());
+    if (position > size) {
+        errno = EFBIG;
+        return -1;
+    }
+    size_t room = static_cast<size_t>(size - position);
+    if (room == 0 && len > 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    size_t count = std::min(len, room);
+    std::memcpy(memory.data() + position, buf, count);
+    position += static_cast<off_t>(count);
+    return static_cast<ssize_t>(count);
 }
 
 int FakeFramebuffer::ioctl(int, unsigned long request, void* arg)

@@ -1,10 +1,12 @@
-// A framebuffer driver for FakeKernel: answers the screen information requests and serves its
-// memory to mmap. The memory starts filled with kUntouched, so tests see which bytes were written.
+// A framebuffer driver for FakeKernel: answers the screen information requests, serves its memory
+// to mmap and, as a byte stream, to lseek and write. The memory starts filled with kUntouched, so
+// tests see which bytes were written.
 #pragma once
 
 #include "fake_kernel.h"
 
 #include <linux/fb.h>
+#include <map>
 #include <vector>
 
 namespace fake {
@@ -26,9 +28,18 @@ public:
     // Bytes that are no longer kUntouched.
     size_t touchedBytes() const;
 
+    int onOpen(int fd, int flags) override;
+    void onClose(int fd) override;
+    // As the kernel's framebuffer: a write is cut at the end of the memory, and one that starts
+    // there fails with ENOSPC.
+    off_t lseek(int fd, off_t offset, int whence) override;
+    ssize_t write(int fd, const void* buf, size_t len) override;
     int ioctl(int fd, unsigned long request, void* arg) override;
     void* mmap(int fd, size_t len, int prot, int flags, off_t offset) override;
     int munmap(void* addr, size_t len) override;
+
+private:
+    std::map<int, off_t> m_positions;  // per open descriptor
 };
 
 }  // namespace fake

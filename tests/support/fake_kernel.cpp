@@ -24,6 +24,12 @@ ssize_t FakeDevice::write(int, const void*, size_t)
     return -1;
 }
 
+off_t FakeDevice::lseek(int, off_t, int)
+{
+    errno = ESPIPE;
+    return -1;
+}
+
 int FakeDevice::ioctl(int, unsigned long, void*)
 {
     errno = ENOTTY;
@@ -135,6 +141,11 @@ ssize_t FakeKernel::write(int fd, const void* buf, size_t len)
     FAKE_DISPATCH(write(fd, buf, len), m_real.write(fd, buf, len));
 }
 
+off_t FakeKernel::lseek(int fd, off_t offset, int whence)
+{
+    FAKE_DISPATCH(lseek(fd, offset, whence), m_real.lseek(fd, offset, whence));
+}
+
 int FakeKernel::ioctl(int fd, unsigned long request, void* arg)
 {
     FAKE_DISPATCH(ioctl(fd, request, arg), m_real.ioctl(fd, request, arg));
@@ -161,13 +172,6 @@ ssize_t FakeKernel::recvfrom(int fd, void* buf, size_t len, int flags, struct so
 }
 
 #undef FAKE_DISPATCH
-
-off_t FakeKernel::lseek(int fd, off_t offset, int whence)
-{
-    if (!node(fd)) return m_real.lseek(fd, offset, whence);
-    errno = ESPIPE;
-    return -1;
-}
 
 int FakeKernel::fsync(int fd)
 {

@@ -29,6 +29,8 @@ public:
     virtual void onClose(int fd);
     virtual ssize_t read(int fd, void* buf, size_t len);
     virtual ssize_t write(int fd, const void* buf, size_t len);
+    // Not seekable unless overridden.
+    virtual off_t lseek(int fd, off_t offset, int whence);
     virtual int ioctl(int fd, unsigned long request, void* arg);
     virtual void* mmap(int fd, size_t len, int prot, int flags, off_t offset);
     virtual int munmap(void* addr, size_t len);
