@@ -69,7 +69,7 @@ void Desktop::setFocus(WndBase* wnd)
 
 WndBase* Desktop::keyTarget() const
 {
-    if (!m_active || !m_active->isStyle(WS_KEYBOARD)) return nullptr;
+    if (!m_active || !(m_active->isStyle(WS_KEYBOARD) || m_active->isStyle(WS_TOPMOST))) return nullptr;
     WndBase* focus = m_active->m_focus;
     return focus && focus->isVisible() ? focus : m_active;
 }

@@ -26,7 +26,7 @@ public:
 
     void setFocus(WndBase* wnd);
     // Where keys go: the focused window of the active top-level window (or the window itself);
-    // null when the active window does not take the keyboard.
+    // null when the active window takes no keyboard (neither WS_KEYBOARD nor WS_TOPMOST).
     WndBase* keyTarget() const;
     // Where a pointer event at (x, y) goes: the window that captured the pointer, else the topmost
     // visible window under the point, which captures it on a press. Null when there is none or its

@@ -22,7 +22,7 @@ enum WindowStyle : unsigned {
     WS_VISIBLE = 0x4,
     WS_DISABLED = 0x10,
     WS_TRANSPARENT = 0x40,  // the background is the parent's (drawn through redrawBackground)
-    WS_TOPMOST = 0x100,     // a top-level window that stays above the normal ones (message boxes)
+    WS_TOPMOST = 0x100,     // stays above the normal top-level windows and, when active, takes the keyboard
 };
 
 // Status bits.
