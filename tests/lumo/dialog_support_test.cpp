@@ -2,7 +2,9 @@
 // go when nothing has the focus, what a label shows behind its text, and when a window is activated.
 #include "gui_harness.h"
 
+#include "lumo/dc.h"
 #include "lumo/keys.h"
+#include "lumo/label.h"
 #include "lumo/wnd.h"
 
 #include <gtest/gtest.h>
@@ -53,4 +55,55 @@ TEST_F(DialogSupportTest, AnActiveTopmostWindowTakesTheKeyboardWithoutTheKeyboar
     box->destroy();
     gui.key(VK_Select);
     EXPECT_EQ(s_events.size(), 2u);
+}
+
+namespace {
+
+// A box that paints its own face and leaves its children's backgrounds to it: it draws none.
+class Face : public MainWndBase {
+public:
+    int onPaint() override
+    {
+        PaintDC dc(this);
+        Rect client;
+        getClientRect(client);
+        dc.fillRect(client, 0x8c71);
+        return 0;
+    }
+    int onDrawBackground(DC&, const Rect&, WndBase*) override { return 0; }
+};
+
+// A window whose background is one colour everywhere.
+class Ground : public MainWndBase {
+public:
+    int onDrawBackground(DC& dc, const Rect& rect, WndBase*) override
+    {
+        dc.fillRect(rect, 0x7baf);
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(DialogSupportTest, ALabelWithoutAColourOfItsOwnShowsItsParentsBackground)
+{
+    Face face;
+    face.create(Rect(250, 155, 550, 325), WS_VISIBLE, 0);
+    Label* onFace = new Label;
+    onFace->create(&face, Rect(10, 45, 296, 90), WS_VISIBLE | WS_FOCUSABLE);
+    onFace->setTextColor(0xffff);
+    onFace->setText("请确定此功能是否OK?", false);
+    Ground ground;
+    ground.create(Rect(0, 0, 200, 100), WS_VISIBLE, 1);
+    Label* onGround = new Label;
+    onGround->create(&ground, Rect(10, 10, 190, 50), WS_VISIBLE);
+    onGround->setText("x", false);
+    gui.settle();
+    EXPECT_EQ(gui.pixel(250 + 12, 155 + 47), 0x8c71);
+    EXPECT_EQ(gui.pixel(250 + 294, 155 + 88), 0x8c71);
+    EXPECT_EQ(gui.pixel(188, 48), 0x7baf);
+
+    onFace->setText("否", true);  // a new text repaints over the box's face again
+    gui.settle();
+    EXPECT_EQ(gui.pixel(250 + 12, 155 + 47), 0x8c71);
 }
