@@ -62,7 +62,8 @@ public:
     virtual int onMouseStatusChanged();
     virtual int onFontChanged();
     // Moves the focus to the next (VK_Right, VK_Down) or previous (VK_Left, VK_Up) focusable
-    // sibling; 0 when it moved, -1 when there is none that way.
+    // sibling; 0 when it moved, -1 when there is none that way. A top-level window (the key target
+    // while nothing inside has the focus) moves it to its first or last focusable child.
     virtual int onKeyChangeFocus(int key);
     virtual int onTimer(int id);
     virtual int onNotify(WndBase* from, int code, int param);

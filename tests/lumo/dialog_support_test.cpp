@@ -107,3 +107,34 @@ TEST_F(DialogSupportTest, ALabelWithoutAColourOfItsOwnShowsItsParentsBackground)
     gui.settle();
     EXPECT_EQ(gui.pixel(250 + 12, 155 + 47), 0x8c71);
 }
+
+TEST_F(DialogSupportTest, ArrowsReachATopLevelWindowsChildrenWhenNoneHasTheFocus)
+{
+    struct Case {
+        int key;
+        int focused;  // which of the two children takes the focus
+    } cases[] = {{VK_Right, 0}, {VK_Down, 0}, {VK_Left, 1}, {VK_Up, 1}};
+    for (const Case& c : cases) {
+        // A window that leaves the focus alone when activated, as the quick test window does.
+        class Bare : public Recorder {
+        public:
+            Bare() : Recorder("bare") {}
+            int onActivate(bool) override { return 0; }
+        } window;
+        window.create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD | WS_FOCUSABLE, 101);
+        Label* label = new Label;  // never takes the focus
+        label->create(&window, Rect(0, 0, 100, 20), WS_VISIBLE | WS_FOCUSABLE);
+        WndBase* children[2] = {new WndBase, new WndBase};
+        children[0]->create(&window, Rect(0, 40, 100, 80), WS_VISIBLE | WS_FOCUSABLE);
+        children[1]->create(&window, Rect(0, 100, 100, 140), WS_VISIBLE | WS_FOCUSABLE);
+        gui.settle();
+        ASSERT_FALSE(children[0]->isStatus(WST_FOCUS) || children[1]->isStatus(WST_FOCUS));
+        gui.key(c.key);
+        EXPECT_TRUE(children[c.focused]->isStatus(WST_FOCUS)) << c.key;
+        EXPECT_FALSE(children[1 - c.focused]->isStatus(WST_FOCUS)) << c.key;
+    }
+    // Without a child that takes the focus the key goes nowhere else.
+    Recorder empty("empty");
+    empty.create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
+    EXPECT_EQ(empty.onKeyChangeFocus(VK_Down), -1);
+}
