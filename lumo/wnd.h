@@ -153,7 +153,9 @@ private:
 class MainWndBase : public WndBase {
 public:
     // A top-level window over `rect` (screen coordinates) with the given id. 0, or -1 when the
-    // window already exists.
+    // window already exists. A window created visible (WS_VISIBLE) and on top becomes the active
+    // one inside create: its onActivate(true) runs before create returns, so before the caller has
+    // made its children. One created hidden is activated by showWindow(true).
     int create(const Rect& rect, unsigned style, int id);
     // The layer deletes the window once it is destroyed.
     void setAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }

@@ -138,3 +138,25 @@ TEST_F(DialogSupportTest, ArrowsReachATopLevelWindowsChildrenWhenNoneHasTheFocus
     empty.create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
     EXPECT_EQ(empty.onKeyChangeFocus(VK_Down), -1);
 }
+
+TEST_F(DialogSupportTest, AWindowCreatedVisibleIsActivatedInsideCreateBeforeItHasChildren)
+{
+    class Watcher : public MainWndBase {
+    public:
+        int onActivate(bool active) override
+        {
+            s_events.push_back(std::string(active ? "active" : "inactive") + (m_created ? " after create" : " in create"));
+            return MainWndBase::onActivate(active);
+        }
+        bool m_created = false;
+    };
+    Watcher shown;
+    shown.create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
+    shown.m_created = true;
+    Watcher hidden;
+    hidden.create(Rect(0, 0, 800, 480), WS_KEYBOARD, 102);
+    hidden.m_created = true;
+    EXPECT_EQ(s_events, (std::vector<std::string>{"active in create"}));
+    hidden.showWindow(true);
+    EXPECT_EQ(s_events, (std::vector<std::string>{"active in create", "inactive after create", "active after create"}));
+}
