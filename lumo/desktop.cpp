@@ -52,6 +52,14 @@ WndBase* Desktop::findById(int id) const
     return nullptr;
 }
 
+bool Desktop::contains(const WndBase* wnd) const
+{
+    for (WndBase* top : m_topLevels)
+        for (WndBase* w : top->subtree())
+            if (w == wnd) return true;
+    return false;
+}
+
 void Desktop::setFocus(WndBase* wnd)
 {
     WndBase* top = wnd;

@@ -23,6 +23,9 @@ public:
     WndBase* topWindow() const { return m_active; }
     // The window with this id: top-level windows from the top down, each before its children.
     WndBase* findById(int id) const;
+    // Whether `wnd` is one of the windows on the desktop (created, not destroyed). Compares
+    // addresses only: `wnd` may point to a window already deleted.
+    bool contains(const WndBase* wnd) const;
 
     void setFocus(WndBase* wnd);
     // Where keys go: the focused window of the active top-level window (or the window itself);

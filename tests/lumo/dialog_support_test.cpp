@@ -160,3 +160,22 @@ TEST_F(DialogSupportTest, AWindowCreatedVisibleIsActivatedInsideCreateBeforeItHa
     hidden.showWindow(true);
     EXPECT_EQ(s_events, (std::vector<std::string>{"active in create", "inactive after create", "active after create"}));
 }
+
+TEST_F(DialogSupportTest, AWindowIsAWindowUntilItIsDestroyedOrDeleted)
+{
+    GuiApp& app = gui.app();
+    auto* owner = new Recorder("owner");
+    EXPECT_FALSE(app.isWindow(owner));  // not created yet
+    owner->create(Rect(0, 0, 800, 480), WS_KEYBOARD, 101);  // hidden windows count too
+    auto* child = new WndBase;
+    child->create(owner, Rect(0, 0, 10, 10), WS_VISIBLE);
+    EXPECT_TRUE(app.isWindow(owner));
+    EXPECT_TRUE(app.isWindow(child));
+    EXPECT_FALSE(app.isWindow(nullptr));
+
+    child->destroy();
+    EXPECT_FALSE(app.isWindow(child));
+    const WndBase* gone = owner;
+    delete owner;
+    EXPECT_FALSE(app.isWindow(gone));
+}
