@@ -180,3 +180,18 @@ TEST_F(TestItemsTest, ConfigNumbersAreTheFirstNineCharactersParsedAsDecimal)
     for (const Case& c : cases) EXPECT_EQ(readConfigNumber(ini, "autorun", c.key), c.number) << c.key;
     EXPECT_EQ(readConfigNumber(ini, "function", "one"), 0);
 }
+
+TEST(TestItem, KeepsItsGbkNameInUtf8AndStartsUntested)
+{
+    TableItem item("\xC4\xDA\xB2\xBF\xB4\xA2\xB4\xE6");  // 内部储存
+    EXPECT_STREQ(item.getName(), "内部储存");
+    EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
+    EXPECT_FALSE(item.getTested());
+    EXPECT_TRUE(item.isAutoRun());
+    item.setResult(RESULT_FAIL);
+    item.setTested(true);
+    EXPECT_EQ(item.getResult(), RESULT_FAIL);
+    EXPECT_TRUE(item.getTested());
+
+    EXPECT_DEATH(TableItem(""), "testfun/log: TestItem: check \"name && strlen\\(name\\)\"");
+}

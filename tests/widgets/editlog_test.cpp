@@ -109,6 +109,8 @@ TEST_F(EditLogTest, EachMessageIsOneLineConvertedFromGbk)
     EXPECT_EQ(box->getText(), "abc\n内部\n100%d of ?\n");
     log.Message("%d%%", 40);
     EXPECT_EQ(box->getText(), "abc\n内部\n100%d of ?\n40%\n");
+    gui.settle();
+    testsupport::keepSnapshot(gui.frame(), "logbox");
 }
 
 TEST_F(EditLogTest, LongMessagesAreCutToTheBufferAndKeepTheirLineBreak)
