@@ -52,6 +52,14 @@ WndBase* Desktop::findById(int id) const
     return nullptr;
 }
 
+bool Desktop::contains(const WndBase* wnd) const
+{
+    for (WndBase* top : m_topLevels)
+        for (WndBase* w : top->subtree())
+            if (w == wnd) return true;
+    return false;
+}
+
 void Desktop::setFocus(WndBase* wnd)
 {
     WndBase* top = wnd;
@@ -69,7 +77,7 @@ void Desktop::setFocus(WndBase* wnd)
 
 WndBase* Desktop::keyTarget() const
 {
-    if (!m_active || !m_active->isStyle(WS_KEYBOARD)) return nullptr;
+    if (!m_active || !(m_active->isStyle(WS_KEYBOARD) || m_active->isStyle(WS_TOPMOST))) return nullptr;
     WndBase* focus = m_active->m_focus;
     return focus && focus->isVisible() ? focus : m_active;
 }

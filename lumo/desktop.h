@@ -23,10 +23,13 @@ public:
     WndBase* topWindow() const { return m_active; }
     // The window with this id: top-level windows from the top down, each before its children.
     WndBase* findById(int id) const;
+    // Whether `wnd` is one of the windows on the desktop (created, not destroyed). Compares
+    // addresses only: `wnd` may point to a window already deleted.
+    bool contains(const WndBase* wnd) const;
 
     void setFocus(WndBase* wnd);
     // Where keys go: the focused window of the active top-level window (or the window itself);
-    // null when the active window does not take the keyboard.
+    // null when the active window takes no keyboard (neither WS_KEYBOARD nor WS_TOPMOST).
     WndBase* keyTarget() const;
     // Where a pointer event at (x, y) goes: the window that captured the pointer, else the topmost
     // visible window under the point, which captures it on a press. Null when there is none or its

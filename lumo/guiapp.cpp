@@ -60,6 +60,8 @@ int GuiApp::addMsg(const LUMOMessage& msg)
 
 WndBase* GuiApp::getWndById(int id) { return GuiRT::instance()->desktop().findById(id); }
 
+bool GuiApp::isWindow(const WndBase* wnd) { return wnd && GuiRT::instance()->desktop().contains(wnd); }
+
 WndBase* GuiApp::getTopWnd() { return GuiRT::instance()->desktop().topWindow(); }
 
 MsgLoop& GuiApp::msgLoop() { return GuiRT::instance()->msgLoop(); }

@@ -36,6 +36,9 @@ public:
     // Queues a copy of the message.
     int addMsg(const LUMOMessage& msg);
     WndBase* getWndById(int id);
+    // Whether `wnd` is still a window (created, neither destroyed nor deleted): a window that keeps
+    // the address of another asks before it sends to it.
+    bool isWindow(const WndBase* wnd);
     WndBase* getTopWnd();
     MsgLoop& msgLoop();
 

@@ -41,7 +41,7 @@ int Label::onPaint()
     if (m_filled)
         dc.fillRect(client, backgroundColor());
     else
-        onDrawBackground(dc, client, this);
+        redrawBackground(dc, client, this);
     dc.setTextColor(m_textColor);
     dc.drawText(client, m_text.c_str(), m_align | (isStyle(LS_WRAP) ? unsigned{DT_WORDBREAK} : 0u));
     return 0;

@@ -16,7 +16,7 @@ public:
     const std::string& getText() const { return m_text; }
     // drawText alignment flags (DT_*); left and vertically centred at the start.
     void setAlignFlag(unsigned flags);
-    // Fills the label with this colour; until it is set the background shows through.
+    // Fills the label with this colour; until it is set the parent's background shows through.
     void setBackColor(Color color);
     void setTextColor(Color color);
 

@@ -315,16 +315,17 @@ int WndBase::onKeydown(int key, int flags)
 
 int WndBase::onKeyChangeFocus(int key)
 {
-    if (!m_parent) return -1;
-    const auto& siblings = m_parent->m_children;
-    auto self = std::find(siblings.begin(), siblings.end(), this);
-    if (key == VK_Right || key == VK_Down) {
-        for (auto it = self + 1; it < siblings.end(); ++it)
-            if ((*it)->canTakeFocus()) return (*it)->setFocus(), 0;
-    } else {
-        for (auto it = self; it != siblings.begin();)
-            if ((*--it)->canTakeFocus()) return (*it)->setFocus(), 0;
-    }
+    // A top-level window gets the keys itself while nothing inside has the focus: the arrows then
+    // reach its children, from the first one (VK_Right, VK_Down) or the last one. Otherwise the key
+    // was handed on by the focused child, which had nowhere to go.
+    if (!m_parent && m_focus && m_focus->isVisible()) return -1;
+    const auto& row = m_parent ? m_parent->m_children : m_children;
+    int count = static_cast<int>(row.size());
+    int step = key == VK_Right || key == VK_Down ? 1 : -1;
+    int self = step > 0 ? -1 : count;  // a top-level window starts from the edge
+    if (m_parent) self = static_cast<int>(std::find(row.begin(), row.end(), this) - row.begin());
+    for (int i = self + step; i >= 0 && i < count; i += step)
+        if (row[i]->canTakeFocus()) return row[i]->setFocus(), 0;
     return -1;
 }
 

@@ -22,7 +22,7 @@ enum WindowStyle : unsigned {
     WS_VISIBLE = 0x4,
     WS_DISABLED = 0x10,
     WS_TRANSPARENT = 0x40,  // the background is the parent's (drawn through redrawBackground)
-    WS_TOPMOST = 0x100,     // a top-level window that stays above the normal ones (message boxes)
+    WS_TOPMOST = 0x100,     // stays above the normal top-level windows and, when active, takes the keyboard
 };
 
 // Status bits.
@@ -62,7 +62,8 @@ public:
     virtual int onMouseStatusChanged();
     virtual int onFontChanged();
     // Moves the focus to the next (VK_Right, VK_Down) or previous (VK_Left, VK_Up) focusable
-    // sibling; 0 when it moved, -1 when there is none that way.
+    // sibling; 0 when it moved, -1 when there is none that way. A top-level window (the key target
+    // while nothing inside has the focus) moves it to its first or last focusable child.
     virtual int onKeyChangeFocus(int key);
     virtual int onTimer(int id);
     virtual int onNotify(WndBase* from, int code, int param);
@@ -152,7 +153,9 @@ private:
 class MainWndBase : public WndBase {
 public:
     // A top-level window over `rect` (screen coordinates) with the given id. 0, or -1 when the
-    // window already exists.
+    // window already exists. A window created visible (WS_VISIBLE) and on top becomes the active
+    // one inside create: its onActivate(true) runs before create returns, so before the caller has
+    // made its children. One created hidden is activated by showWindow(true).
     int create(const Rect& rect, unsigned style, int id);
     // The layer deletes the window once it is destroyed.
     void setAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }

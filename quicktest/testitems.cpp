@@ -1,6 +1,7 @@
 #include "quicktest/testitems.h"
 
 #include "lumo/inifile.h"
+#include "quicktest/config.h"
 #include "quicktest/texts.h"
 #include "testfun/audio.h"
 #include "testfun/camera.h"
@@ -10,10 +11,10 @@
 #include "testfun/storage.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
-constexpr const char* kConfigFile = "config.ini";
 constexpr const char* kSection = "function";
 
 int s_demoCounter = 0;
@@ -25,13 +26,6 @@ TestItem* makeItem(const char* name)
 }
 
 // The table of test classes: which key of [function] enables which test, in the order of the run.
-// A row without a maker is a test this build does not have yet; it is skipped.
-struct TestClassRow {
-    const char* key;
-    const char* name;  // GBK
-    TestItem* (*make)(const char* name);
-};
-
 const TestClassRow s_testClasses[] = {
     {"test_mouse", TXT_NAME_MOUSE, nullptr},
     {"test_nandflash", TXT_NAME_NANDFLASH, makeItem<TestNandFlash>},
@@ -48,15 +42,6 @@ const TestClassRow s_testClasses[] = {
     {"test_keypress", TXT_NAME_KEYPRESS, nullptr},
 };
 
-// The number a key of [function] holds; absent, empty and not a number count as 0.
-int enabledValue(const IniFile& ini, const char* key)
-{
-    char value[10] = {};  // at most 9 characters
-    int number = 0;
-    if (ini.readString(kSection, key, value, sizeof value) == 0) std::sscanf(value, "%d", &number);
-    return number;
-}
-
 }  // namespace
 
 demoTestItem::demoTestItem(const char* name) : TestItem(name, false), m_outcome(s_demoCounter++ % 3) {}
@@ -71,15 +56,21 @@ int demoTestItem::execute(Log* log)
 
 void demoTestItem::resetCounter() { s_demoCounter = 0; }
 
-void initTestItems(TDynArray<TestItem*>& items)
+TestClassTable testClassTable() { return {s_testClasses, std::size(s_testClasses)}; }
+
+void initTestItems(TDynArray<TestItem*>& items) { initTestItems(items, testClassTable()); }
+
+void initTestItems(TDynArray<TestItem*>& items, TestClassTable table)
 {
     IniFile ini;
-    if (ini.open(kConfigFile) != 0) {
-        std::printf("[Error] open %s fails.\n", kConfigFile);
+    if (ini.open(QUICKTEST_CONFIG_FILE) != 0) {
+        std::printf("[Error] open %s fails.\n", QUICKTEST_CONFIG_FILE);
         return;
     }
     for (const char* name : {"test1", "test2", "test2", "test3", "test4"}) items.push_back(new demoTestItem(name));
-    for (const TestClassRow& row : s_testClasses)
-        if (row.make && enabledValue(ini, row.key) != 0) items.push_back(row.make(row.name));
+    for (size_t i = 0; i < table.count; ++i) {
+        const TestClassRow& row = table.rows[i];
+        if (row.make && readConfigNumber(ini, kSection, row.key) != 0) items.push_back(row.make(row.name));
+    }
     ini.close();
 }

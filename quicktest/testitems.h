@@ -5,6 +5,8 @@
 #include "lumo/dynarray.h"
 #include "testfun/log.h"
 
+#include <cstddef>
+
 // Appends the items of one run to `items`: five demonstration items, then every test that
 // [function] enables, in the order of the table of test classes. Without "config.ini": none, and
 // "[Error] open config.ini fails." on standard output.
@@ -23,3 +25,23 @@ public:
 private:
     int m_outcome;
 };
+
+// One row of the table of test classes: the key of [function] that enables the test, its display
+// name, and how to make it.
+struct TestClassRow {
+    const char* key;
+    const char* name;  // GBK
+    // Null: a test this build does not have yet; the row is skipped.
+    TestItem* (*make)(const char* name);
+};
+
+struct TestClassTable {
+    const TestClassRow* rows;
+    size_t count;
+};
+
+// The program's table, in the order of the run.
+TestClassTable testClassTable();
+
+// initTestItems over the given table.
+void initTestItems(TDynArray<TestItem*>& items, TestClassTable table);
