@@ -19,10 +19,12 @@ import json
 import os
 import pathlib
 import re
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -68,6 +70,7 @@ class Boot:
         self.start = time.monotonic()
         self.log = open(args.log, "w", encoding="utf-8", errors="replace")
         self.killed_on_request = False
+        self.timed_out = False
 
     def note(self, text):
         line = f"[{time.monotonic() - self.start:7.1f}s] {text}"
@@ -117,9 +120,9 @@ class Boot:
             yield line
 
     def run(self):
-        qmp_path = str(self.outdir / "qmp.sock")
-        if os.path.exists(qmp_path):
-            os.unlink(qmp_path)
+        # A socket's path is short (108 bytes): it lives in a folder of its own under /tmp.
+        qmp_dir = tempfile.mkdtemp(prefix="kiosker-qmp.")
+        qmp_path = os.path.join(qmp_dir, "qmp.sock")
         command = self.args.qemu + ["-qmp", f"unix:{qmp_path},server=on,wait=off"]
         self.note("host: " + " ".join(command))
         self.qemu = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -130,8 +133,12 @@ class Boot:
             self.qmp = Qmp(qmp_path, time.monotonic() + 60, self.qemu)
             lines = self.console_lines()
             for line in lines:
-                if line.startswith("@host "):
+                if not line.startswith("@host "):
+                    continue
+                try:
                     self.request(line.split()[1:], lines)
+                except (OSError, ValueError) as error:  # the guest waits for an answer all the same
+                    self.answer(f"failed {error}")
         except (OSError, ValueError) as error:
             self.note(f"host: {error}")
             for _ in self.console_lines():  # what qemu says about it
@@ -139,12 +146,11 @@ class Boot:
         finally:
             timer.cancel()
             status = self.qemu.wait()
+            shutil.rmtree(qmp_dir, ignore_errors=True)
         self.note(f"host: qemu ended with status {status} after {time.monotonic() - self.start:.1f} s")
         if self.timed_out:
             return 1
         return 0 if status == 0 or self.killed_on_request else 1
-
-    timed_out = False
 
     def time_out(self):
         self.timed_out = True
