@@ -59,7 +59,7 @@ send_to_host() {  # <file> <name on the host>
 # Waits up to <seconds> (at least; the guest may be slow) until <file> holds <count> lines with <text>.
 wait_for_lines() {  # <file> <text> <count> <seconds>
   waited=0
-  while [ "$(grep -cF "$2" "$1" 2>/dev/null)" -lt "$3" ]; do
+  while count=$(grep -cF "$2" "$1" 2>/dev/null); [ "${count:-0}" -lt "$3" ]; do
     [ "$waited" -ge $(($4 * 10)) ] && { echo "no $3 lines \"$2\" in $1 after $4 s"; return 1; }
     sleep 0.1
     waited=$((waited + 1))
@@ -87,6 +87,18 @@ case_camera_adjusts_size() {
   case $info in "vivid asked 320x240 got 320x180 "*) ;; *) return 1;; esac
 }
 
+# The host's screen dump <dump> equals the picture <expected> on the host. The framebuffer shows
+# what was drawn a moment later (the driver copies its damage on a timer): a busy guest may need
+# a few tries.
+screen_shows() {  # <dump> <expected>
+  for try in 1 2 3 4 5; do
+    sleep 1
+    ask_host screendump "$1" || return 1
+    ask_host compare "$1" "$2" && return 0
+  done
+  return 1
+}
+
 # kiosker 7 on the real framebuffer, fed as the updater feeds it; at 45 % and at 100 % the host's
 # screen dump must be kiosker's own snapshot, pixel for pixel; at the end kiosker leaves with 0.
 # The text console's mode is recorded, not judged. While it stays in text mode its blinking cursor
@@ -111,10 +123,8 @@ case_update_screen_on_framebuffer() {
     kill -USR1 $kiosker
     shots=$((shots + 1))
     wait_for_lines $log "[Screen] snapshot written" $shots 30 || { cat $log; return 1; }
-    sleep 1   # the framebuffer's damage is shown after a short delay
-    ask_host screendump "update-$part-screen.png" || return 1
     send_to_host /tmp/kiosker.png "update-$part-kiosker.png" || return 1
-    ask_host compare "update-$part-screen.png" "update-$part-kiosker.png" || verdict=1
+    screen_shows "update-$part-screen.png" "update-$part-kiosker.png" || verdict=1
   done
   waited=0
   while kill -0 $kiosker 2>/dev/null; do
@@ -128,6 +138,7 @@ case_update_screen_on_framebuffer() {
   grep -F '[--I]exit app' $log || verdict=1
   [ -e /tmp/autorun_msg.dat ] && { echo "the socket file is still there"; verdict=1; }
   # What the screen shows once kiosker is gone is recorded, not judged.
+  sleep 1
   ask_host screendump update-after-screen.png && send_to_host /tmp/kiosker.png update-after-kiosker.png &&
     ask_host compare update-after-screen.png update-after-kiosker.png
   [ $status -eq 0 ] && [ $verdict -eq 0 ]
