@@ -176,13 +176,17 @@ case_env_partitions() {
   mkdir -p /etc && write_fw_env_config && cat /etc/fw_env.config
 }
 
-# The host wrote copy 1 with mkenvimage from env-vars.txt before the boot (copy 2 is erased flash).
-case_mkenvimage_to_bootenv() {
+expect_host_written_env() {  # bootenv reads every variable of env-vars.txt
   verdict=0
   while IFS='=' read -r name value; do
     expect_bootenv "$name" "$value" || verdict=1
   done < /guest/env-vars.txt
   return $verdict
+}
+
+# The host wrote copy 1 with mkenvimage from env-vars.txt before the boot (copy 2 is erased flash).
+case_mkenvimage_to_bootenv() {
+  expect_host_written_env
 }
 
 # Each tool reads what the other wrote last; every write moves the active copy to the other side.
@@ -222,7 +226,7 @@ case_env_survives_power_cut() {
   got=$(bootenv_value counter) || return 1
   echo "counter is $got; the host saw $expected written last"
   [ "$got" = "$expected" ] || [ "$got" = $((expected + 1)) ] || return 1
-  expect_bootenv bootdelay 3 && expect_bootenv host_check "written in the guest"
+  expect_host_written_env && expect_bootenv host_check "written in the guest"
 }
 
 # Writes the counter on and on; after the third write the host is asked to cut the power
