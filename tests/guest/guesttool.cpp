@@ -1,0 +1,207 @@
+// guesttool: the guest tests' helper, built static for the device. It plays the parts that busybox
+// cannot (a datagram sender) and shows the kernel facts that the programs rely on, straight from
+// the real drivers:
+//   guesttool send SOCKET DELAY_MS   each line of standard input as one datagram to SOCKET
+//   guesttool fb                     the framebuffer's geometry and pixel layout
+//   guesttool evdev                  the size of an input record, read back through uinput and evdev
+//   guesttool vivid WIDTH HEIGHT     the capture format the camera driver makes of WIDTHxHEIGHT
+//   guesttool console                the mode of the text console (text or graphics)
+// Prints one line of findings; exit status 0 when the conversation with the driver worked.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <linux/fb.h>
+#include <linux/input.h>
+#include <linux/kd.h>
+#include <linux/uinput.h>
+#include <linux/videodev2.h>
+
+namespace {
+
+int fail(const char* what)
+{
+    std::printf("guesttool: %s: %s\n", what, std::strerror(errno));
+    return 1;
+}
+
+void sleepMs(long ms)
+{
+    timespec pause{ms / 1000, (ms % 1000) * 1000000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+int ioctlRetry(int fd, unsigned long request, void* argument)
+{
+    int result;
+    do result = ioctl(fd, request, argument);
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// kiosker may still be starting: the socket is waited for, up to 60 s.
+int send(const char* path, long delayMs)
+{
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    if (fd < 0) return fail("socket");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+    char line[2048];
+    bool first = true;
+    while (std::fgets(line, sizeof line, stdin)) {
+        size_t length = std::strcspn(line, "\n");
+        if (!first) sleepMs(delayMs);
+        first = false;
+        for (int waited = 0;; waited += 100) {
+            if (sendto(fd, line, length, 0, reinterpret_cast<sockaddr*>(&address), sizeof address) >= 0) break;
+            if ((errno != ENOENT && errno != ECONNREFUSED && errno != EAGAIN) || waited >= 60000) return fail("sendto");
+            sleepMs(100);
+        }
+    }
+    close(fd);
+    return 0;
+}
+
+int framebuffer()
+{
+    int fd = open("/dev/fb0", O_RDWR);
+    if (fd < 0) return fail("/dev/fb0");
+    fb_var_screeninfo var{};
+    fb_fix_screeninfo fix{};
+    if (ioctlRetry(fd, FBIOGET_VSCREENINFO, &var) < 0) return fail("FBIOGET_VSCREENINFO");
+    if (ioctlRetry(fd, FBIOGET_FSCREENINFO, &fix) < 0) return fail("FBIOGET_FSCREENINFO");
+    std::printf("fb0 id=%.16s %ux%u virtual=%ux%u offset=%u,%u bpp=%u line_length=%u smem_len=%u "
+                "red=%u/%u green=%u/%u blue=%u/%u transp=%u/%u\n",
+                fix.id, var.xres, var.yres, var.xres_virtual, var.yres_virtual, var.xoffset, var.yoffset,
+                var.bits_per_pixel, fix.line_length, fix.smem_len, var.red.offset, var.red.length,
+                var.green.offset, var.green.length, var.blue.offset, var.blue.length, var.transp.offset,
+                var.transp.length);
+    close(fd);
+    return 0;
+}
+
+// The event node whose name is `name`, or an empty text.
+std::string findEventNode(const char* name)
+{
+    std::string found;
+    DIR* dir = opendir("/dev/input");
+    if (!dir) return found;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, "event", 5) != 0) continue;
+        std::string path = std::string("/dev/input/") + entry->d_name;
+        int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        char deviceName[256] = {};
+        if (ioctlRetry(fd, EVIOCGNAME(sizeof deviceName), deviceName) >= 0 && std::strcmp(deviceName, name) == 0)
+            found = path;
+        close(fd);
+    }
+    closedir(dir);
+    return found;
+}
+
+int evdev()
+{
+    const char* name = "guesttool keyboard";
+    int uinput = open("/dev/uinput", O_WRONLY);
+    if (uinput < 0) return fail("/dev/uinput");
+    ioctl(uinput, UI_SET_EVBIT, EV_KEY);
+    ioctl(uinput, UI_SET_KEYBIT, KEY_A);
+    uinput_setup setup{};
+    setup.id.bustype = BUS_VIRTUAL;
+    std::snprintf(setup.name, sizeof setup.name, "%s", name);
+    if (ioctlRetry(uinput, UI_DEV_SETUP, &setup) < 0) return fail("UI_DEV_SETUP");
+    if (ioctlRetry(uinput, UI_DEV_CREATE, nullptr) < 0) return fail("UI_DEV_CREATE");
+    std::string node;
+    for (int waited = 0; node.empty() && waited < 10000; waited += 50) {
+        node = findEventNode(name);
+        if (node.empty()) sleepMs(50);
+    }
+    if (node.empty()) return fail("no event node for the uinput device");
+    int events = open(node.c_str(), O_RDONLY | O_NONBLOCK);
+    if (events < 0) return fail(node.c_str());
+    input_event records[2]{};
+    records[0].type = EV_KEY;
+    records[0].code = KEY_A;
+    records[0].value = 1;
+    records[1].type = EV_SYN;
+    records[1].code = SYN_REPORT;
+    if (write(uinput, records, sizeof records) != static_cast<ssize_t>(sizeof records)) return fail("write uinput");
+    pollfd ready{events, POLLIN, 0};
+    if (poll(&ready, 1, 10000) != 1) return fail("nothing to read from the event node");
+    char buffer[256];
+    ssize_t got = read(events, buffer, sizeof buffer);
+    if (got < 0) return fail("read event node");
+    input_event first{};
+    std::memcpy(&first, buffer, sizeof first);
+    std::printf("input_event=%zu bytes; %s gave %zd bytes, first record type=%u code=%u value=%d\n",
+                sizeof(input_event), node.c_str(), got, first.type, first.code, first.value);
+    ioctlRetry(uinput, UI_DEV_DESTROY, nullptr);
+    close(events);
+    close(uinput);
+    return 0;
+}
+
+int vivid(unsigned width, unsigned height)
+{
+    int fd = open("/dev/video0", O_RDWR);
+    if (fd < 0) return fail("/dev/video0");
+    v4l2_capability capability{};
+    if (ioctlRetry(fd, VIDIOC_QUERYCAP, &capability) < 0) return fail("VIDIOC_QUERYCAP");
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    format.fmt.pix.width = width;
+    format.fmt.pix.height = height;
+    format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+    format.fmt.pix.field = V4L2_FIELD_NONE;
+    if (ioctlRetry(fd, VIDIOC_S_FMT, &format) < 0) return fail("VIDIOC_S_FMT");
+    std::printf("%s asked %ux%u got %ux%u bytesperline=%u sizeimage=%u\n", capability.driver, width, height,
+                format.fmt.pix.width, format.fmt.pix.height, format.fmt.pix.bytesperline, format.fmt.pix.sizeimage);
+    close(fd);
+    return 0;
+}
+
+int console()
+{
+    int fd = open("/dev/tty0", O_RDONLY);
+    if (fd < 0) return fail("/dev/tty0");
+    int mode = -1;
+    if (ioctlRetry(fd, KDGETMODE, &mode) < 0) return fail("KDGETMODE");
+    std::printf("console mode %s\n", mode == KD_GRAPHICS ? "graphics" : mode == KD_TEXT ? "text" : "other");
+    close(fd);
+    return 0;
+}
+
+int usage()
+{
+    std::printf("usage: guesttool send SOCKET DELAY_MS | fb | evdev | vivid WIDTH HEIGHT | console\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc < 2) return usage();
+    std::string command = argv[1];
+    if (command == "send" && argc == 4) return send(argv[2], std::atol(argv[3]));
+    if (command == "fb" && argc == 2) return framebuffer();
+    if (command == "evdev" && argc == 2) return evdev();
+    if (command == "console" && argc == 2) return console();
+    if (command == "vivid" && argc == 4) return vivid(std::atoi(argv[2]), std::atoi(argv[3]));
+    return usage();
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Compares two PNG pictures pixel by pixel (8-bit grey, RGB or RGBA, not interlaced; alpha is not
+compared). Python's standard library only, so the host needs nothing more.
+
+  pngdiff.py A.png B.png    prints "ok" or what differs; exit status 0 when they are equal
+
+On a difference, A's picture dimmed with the differing pixels in red is written beside A as
+<A>.diff.png."""
+import pathlib
+import struct
+import sys
+import zlib
+
+CHANNELS = {0: 1, 2: 3, 6: 4}
+
+
+def _paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def read(path):
+    """(width, height, rows): rows of (r, g, b) tuples."""
+    data = pathlib.Path(path).read_bytes()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG file")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in CHANNELS or interlace:
+        raise ValueError(f"{path}: depth {depth}, colour type {colour}, interlace {interlace} not handled")
+    step = CHANNELS[colour]
+    stride = width * step
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            upleft = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                line[i] = (line[i] + _paeth(left, up, upleft)) & 0xFF
+        previous = line
+        if step == 1:
+            rows.append([(v, v, v) for v in line])
+        else:
+            rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+    return width, height, rows
+
+
+def write(path, width, height, rows):
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    pathlib.Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                                   + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def describe(path_a, path_b):
+    """"ok" when the pictures are equal, else one line that says how they differ."""
+    try:
+        wa, ha, a = read(path_a)
+        wb, hb, b = read(path_b)
+    except (OSError, ValueError, TypeError, zlib.error) as error:
+        return f"unreadable {error}"
+    if (wa, ha) != (wb, hb):
+        return f"differ in size {wa}x{ha} and {wb}x{hb}"
+    differing = [(x, y) for y in range(ha) for x in range(wa) if a[y][x] != b[y][x]]
+    if not differing:
+        return "ok"
+    xs = [x for x, _ in differing]
+    ys = [y for _, y in differing]
+    marked = [[(255, 0, 0) if a[y][x] != b[y][x] else tuple(v // 3 for v in a[y][x]) for x in range(wa)]
+              for y in range(ha)]
+    write(str(path_a) + ".diff.png", wa, ha, marked)
+    x, y = differing[0]
+    return (f"differ in {len(differing)} of {wa * ha} pixels within ({min(xs)},{min(ys)})-({max(xs)},{max(ys)}); "
+            f"first at ({x},{y}): {a[y][x]} and {b[y][x]}")
+
+
+if __name__ == "__main__":
+    verdict = describe(sys.argv[1], sys.argv[2])
+    print(verdict)
+    sys.exit(0 if verdict == "ok" else 1)
