@@ -42,7 +42,14 @@ GuiRT* GuiRT::instance() { return s_runtime; }
 int GuiRT::init()
 {
     if (m_screen) return 0;
-    m_screen = std::make_unique<Screen>(openDisplay(std::getenv("KIOSKER_DISPLAY")));
+    return init(openDisplay(std::getenv("KIOSKER_DISPLAY")));
+}
+
+int GuiRT::init(std::unique_ptr<DisplayBackend> display)
+{
+    if (m_screen) return 0;
+    if (!display) return -1;
+    m_screen = std::make_unique<Screen>(std::move(display));
     m_desktop = std::make_unique<Desktop>(*m_screen);
     const char* snapshot = std::getenv("KIOSKER_SNAPSHOT");
     if (snapshot && *snapshot) {

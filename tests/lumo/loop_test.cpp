@@ -1,5 +1,6 @@
 // The message loop: the order of a step, timers, descriptor handlers, wake-ups and exit.
 #include "gui_harness.h"
+#include "stdout_capture.h"
 
 #include "lumo/msgloop.h"
 #include "lumo/wnd.h"
@@ -100,7 +101,6 @@ TEST_F(LoopTest, AStepDeliversMessagesThenTimersThenPaintsThenIdles)
     gui.app().step(false);
     std::vector<std::string> expected{"filter 40", "message 40", "timer " + std::to_string(timer), "paint", "idle"};
     EXPECT_EQ(journal, expected);
-    delete wnd;
 }
 
 TEST_F(LoopTest, FilteredMessagesNeverReachTheWindowAndLoseTheirText)
@@ -114,7 +114,6 @@ TEST_F(LoopTest, FilteredMessagesNeverReachTheWindowAndLoseTheirText)
     gui.settle();
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "message 77"), 0);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "message 78"), 1);
-    delete wnd;
 }
 
 TEST_F(LoopTest, WindowAndLoopTimersRepeatUntilKilledAndSkipMissedPeriods)
@@ -145,7 +144,6 @@ TEST_F(LoopTest, WindowAndLoopTimersRepeatUntilKilledAndSkipMissedPeriods)
     gui.advance(100);
     EXPECT_EQ(s_loopTicks, 3);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "timer " + std::to_string(windowTimer)), 0);
-    delete wnd;
 }
 
 TEST_F(LoopTest, ATimerMayDeleteItselfAndAnotherOneDueAtTheSameTime)
@@ -242,7 +240,6 @@ TEST_F(LoopTest, ExitEndsRunAfterTheCurrentStep)
     EXPECT_EQ(gui.app().run(), 7);
     // The step that asked for the end still delivered what it had.
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "message 51"), 1);
-    delete wnd;
 }
 
 TEST_F(LoopTest, ALoopThatNeverSettlesIsReported)
@@ -257,8 +254,7 @@ TEST_F(LoopTest, ALoopThatNeverSettlesIsReported)
     Echo* echo = new Echo;
     echo->create(Rect(0, 0, 1, 1), 0, 9);
     echo->postMsg(60);
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_FALSE(gui.app().runUntilIdle(100));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("still busy"), std::string::npos);
-    delete echo;
+    EXPECT_NE(captured.finish().find("still busy"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // The autorun channel: datagrams to "/tmp/autorun_msg.dat" (under the device root) become messages
 // 0x2003 for window 101.
 #include "gui_harness.h"
+#include "stdout_capture.h"
 #include "temp_dir.h"
 
 #include "lumo/wnd.h"
@@ -186,10 +187,10 @@ TEST(AutorunDatagram, TheMessageCarriesACopyOfTheText)
 TEST_F(NotifierTest, DatagramsBecomeMessagesForWindow101InTheirOrder)
 {
     ReportWindow& wnd = openWindow101();
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     for (const char* datagram : {"1@Copying files", "3@45", "7", "@hello", "2@", "1234567890@x", "5@a@b"}) send(datagram);
     gui.settle();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captured.finish(),
               "[QorNotifier::onRead()] 1@Copying files\n"
               "[QorNotifier::onRead()] 3@45\n"
               "[QorNotifier::onRead()] 7\n"
@@ -212,11 +213,11 @@ TEST_F(NotifierTest, DatagramsBecomeMessagesForWindow101InTheirOrder)
 
 TEST_F(NotifierTest, WithoutWindow101DatagramsArePrintedAndDropped)
 {
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     send("1@nobody listens");
     send("7");
     gui.settle();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captured.finish(),
               "[QorNotifier::onRead()] 1@nobody listens\n"
               "[QorNotifier::onRead()] 7\n");
     EXPECT_EQ(gui.app().queuedMessages(), 0u);
@@ -225,7 +226,7 @@ TEST_F(NotifierTest, WithoutWindow101DatagramsArePrintedAndDropped)
 TEST_F(NotifierTest, OddDatagramsNeitherCrashNorHoldUpTheNextOnes)
 {
     ReportWindow& wnd = openWindow101();
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     send("");                                   // empty: not even printed
     send("1@" + std::string(1022, 'x'));         // exactly 1024 bytes
     send("1@" + std::string(3000, 'y'));         // cut to 1024 by the socket
@@ -234,7 +235,7 @@ TEST_F(NotifierTest, OddDatagramsNeitherCrashNorHoldUpTheNextOnes)
     for (int i = 0; i < 2000; ++i) send("3@" + std::to_string(i % 101));  // a burst
     send("2@still here");
     gui.settle();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = captured.finish();
 
     EXPECT_EQ(out.find("[QorNotifier::onRead()] \n"), std::string::npos);
     EXPECT_NE(out.find("[QorNotifier::onRead()] 1@" + std::string(1022, 'x') + "\n"), std::string::npos);
@@ -270,9 +271,9 @@ TEST(NotifierInit, ReplacesAStaleFileAndFailsClearlyWhereItCannotBind)
     };
     for (const Case& c : cases) {
         ScopedEnv otherRoot("KIOSKER_ROOT", c.root);
-        testing::internal::CaptureStderr();
+        testsupport::StdoutCapture capturedErr(STDERR_FILENO);
         EXPECT_EQ(QorNotifier::init(), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(capturedErr.finish(), c.error);
     }
     signal(SIGCHLD, SIG_DFL);
 }

@@ -147,8 +147,8 @@ protected:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 220;
 
+    // The host and its grids are the layer's from create() on: the runtime deletes them.
     void SetUp() override { host->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101); }
-    void TearDown() override { delete host; }
 
     // A grid of `count` items, laid out the way the windows lay out theirs, focused and painted.
     void makeGrid(int count, unsigned style = kWindowsStyle, int rows = 5, int cols = 1)
@@ -161,6 +161,15 @@ protected:
         grid->setWorkRegion(Rect(10, 5, 310, 208));
         grid->setFocus();
         gui.settle();
+    }
+
+    // Destroys the grid (the layer deletes it, its owned supplier with it) to make another.
+    void dropGrid()
+    {
+        grid->destroy();
+        gui.settle();
+        grid = nullptr;
+        supplier = nullptr;
     }
 
     // Screen point in the middle of item i's cell, for a one-column grid scrolled to `posY`.

@@ -109,7 +109,7 @@ TEST_F(GridTest, SelectKeyChoosesTheSelectedItem)
     EXPECT_EQ(host->gridNotices(), (std::vector<Notice>{{SGN_ITEM_CHOSEN, 3}}));
 
     // Without items every key goes to the default handling: Select is a click, nothing is chosen.
-    delete grid;
+    dropGrid();
     makeGrid(0);
     host->notices.clear();
     gui.key(VK_Select);

@@ -84,7 +84,7 @@ TEST_F(GridTest, FewerItemsPullTheViewBackInsideTheContent)
         {5, 2, 30, 390, 14, 80},
     };
     for (const auto& c : cases) {
-        if (grid) delete grid;
+        if (grid) dropGrid();
         makeGrid(c.before, kWindowsStyle, c.rows, c.cols);
         grid->slideTo(0, c.offset, false);  // eases there
         settleSlide();
@@ -112,7 +112,7 @@ TEST_F(GridTest, PaintShowsCellsSelectionAndTheParentBehindOnScreen)
     EXPECT_NE(gui.pixel(kLeft + kWidth - 3, kTop + 100), kParentColor);
 
     // Without the transparent style the background is black.
-    delete grid;
+    dropGrid();
     makeGrid(12, kWindowsStyle & ~WS_TRANSPARENT);
     EXPECT_EQ(gui.pixel(kLeft + 5, kTop + 2), 0);
 }
@@ -176,7 +176,7 @@ TEST_F(GridTest, IndexArithmeticOfBothLayouts)
     EXPECT_EQ(col, 1);
     EXPECT_EQ(grid->indexFromRowCol(2, 1), 9);
 
-    delete grid;
+    dropGrid();
     makeGrid(12, kWindowsStyle | SGS_HORIZONTAL, 3, 4);
     grid->indexToRowCol(7, row, col);
     EXPECT_EQ(row, 1);
@@ -224,24 +224,47 @@ TEST_F(GridTest, AnOwnedSupplierGoesWhenReplacedAndWithTheGrid)
     EXPECT_EQ(deletions, 1);
     grid->setSupplier(new RecordingSupplier(1, &deletions), true);
     EXPECT_EQ(deletions, 2);
-    supplier = nullptr;
-    delete host;
-    host = nullptr;
+    dropGrid();
     EXPECT_EQ(deletions, 3);
 }
 
-TEST_F(GridTest, ScrollTimerRunsOnlyWhileActive)
+// An idle grid must not wake the loop 50 times a second: its scroll timer runs only while the view
+// slides, and not while the grid is inactive.
+TEST_F(GridTest, ScrollTimerRunsOnlyWhileTheViewSlidesAndTheGridIsActive)
 {
+    MsgLoop& loop = gui.app().msgLoop();
+    auto visibleFirst = [this] {
+        int first = 0, last = 0;
+        grid->getVisibleRange(first, last);
+        return first;
+    };
     makeGrid(12);
-    grid->onActivate(false);
-    EXPECT_EQ(grid->m_scrollTimer, 0);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
+
     grid->slideTo(7, false, false);
+    EXPECT_EQ(loop.msUntilNextTimer(), 20);
     gui.advance(200);
-    EXPECT_EQ(grid->m_posY, 0);
+    EXPECT_EQ(visibleFirst(), 7);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
+
+    grid->onActivate(false);
+    grid->slideTo(0, false, false);
+    gui.advance(200);
+    EXPECT_EQ(visibleFirst(), 7);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
     grid->onActivate(true);
-    EXPECT_NE(grid->m_scrollTimer, 0);
     gui.advance(200);
-    EXPECT_EQ(grid->m_posY, 280);
+    EXPECT_EQ(visibleFirst(), 0);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
+
+    // A flick slides on after the finger has gone, then the grid sleeps again.
+    gui.press(cellX(), cellY(4));
+    gui.clock().advance(100);
+    gui.release(cellX(), cellY(1));
+    EXPECT_EQ(loop.msUntilNextTimer(), 20);
+    gui.advance(1000);
+    EXPECT_EQ(visibleFirst(), 7);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
 }
 
 // Programming errors that the consistency checks stop.

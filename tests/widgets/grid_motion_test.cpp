@@ -82,6 +82,39 @@ TEST_F(GridTest, TapSelectsAndChoosesTheItem)
     EXPECT_TRUE(host->params(SGN_ITEM_CHOSEN).empty());
 }
 
+// The grid inside an auto-delete window that closes itself on the choice, as a message box would:
+// the choice is sent while the tap is handled, and the click that the tap also makes must not reach
+// the box, which is gone by then.
+TEST_F(GridTest, AChoiceThatClosesTheParentIsTheLastThingTheParentHears)
+{
+    static std::vector<int> s_heard;
+    s_heard.clear();
+    struct ClosingBox : MainWndBase {
+        ~ClosingBox() override { s_heard.push_back(-1); }
+        int onNotify(WndBase*, int code, int) override
+        {
+            s_heard.push_back(code);
+            if (code == SGN_ITEM_CHOSEN) destroy();
+            return 0;
+        }
+    };
+    ClosingBox* box = new ClosingBox;
+    box->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD | WS_TOPMOST, 0);
+    box->setAutoDelete(true);
+    QorSmoothGrid* list = new QorSmoothGrid;
+    list->create(box, Rect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), kWindowsStyle);
+    list->setSupplier(new RecordingSupplier(12), true);
+    list->setRowCol(5, 1);
+    list->setWorkRegion(Rect(10, 5, 310, 208));
+    gui.settle();
+
+    gui.tap(cellX(), cellY(2));
+    gui.advance(1000);
+    EXPECT_EQ(s_heard, (std::vector<int>{SGN_SELECTION_MOVED, SGN_ITEM_CHOSEN, -1}));
+    EXPECT_EQ(gui.app().queuedMessages(), 0u);
+    EXPECT_EQ(gui.app().msgLoop().msUntilNextTimer(), -1);
+}
+
 TEST_F(GridTest, FlickCarriesTheViewOnAtItsSpeedForASecond)
 {
     makeGrid(12);
@@ -197,7 +230,7 @@ TEST_F(GridTest, PlainScrollbarShowsThePageAndTheOffset)
     EXPECT_EQ(gui.pixel(barX, kTop + 129), thumb);
     EXPECT_EQ(gui.pixel(barX, kTop + 219), thumb);
 
-    delete grid;
+    dropGrid();
     makeGrid(5);  // exactly one page: no bar
     grid->setScrollBarWidth(10);
     repaint();
@@ -292,7 +325,7 @@ TEST_F(GridTest, NoInputSequenceScrollsOutsideTheContent)
     const int keys[] = {VK_Up, VK_Down, VK_Left, VK_Right, VK_Select};
     for (unsigned style : {kWindowsStyle, kWindowsStyle | SGS_TOUCH_SCROLLBAR | SGS_WRAP}) {
         for (int count : {0, 4, 5, 12, 37}) {
-            if (grid) delete grid;
+            if (grid) dropGrid();
             makeGrid(count, style);
             grid->setScrollBarWidth(10);
             const int maxOffset = std::max(0, count * 40 - 200);
