@@ -3,6 +3,7 @@
 #include "lumo/cursor.h"
 #include "lumo/guiapp.h"
 #include "lumo/guirt.h"
+#include "lumo/keys.h"
 #include "lumo/mouse.h"
 #include "platform/kernel.h"
 
@@ -12,7 +13,7 @@ void LayerSink::onKey(const KeyInput& key)
 {
     int virtualKey = m_keyMap(key);
     if (virtualKey == 0) return;
-    if (GuiRT* rt = GuiRT::instance()) rt->deliverKeyEvent(virtualKey, key.value == 0 ? 1 : 0);
+    if (GuiRT* rt = GuiRT::instance()) rt->deliverKeyEvent(virtualKey, key.value == 0 ? KEYFLAG_UP : KEYFLAG_DOWN);
 }
 
 void LayerSink::onPoint(const PointInput& point)

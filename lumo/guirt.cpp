@@ -3,6 +3,7 @@
 #include "lumo/desktop.h"
 #include "lumo/display.h"
 #include "lumo/guiapp.h"
+#include "lumo/keys.h"
 #include "lumo/screen.h"
 
 #include <csignal>
@@ -68,7 +69,7 @@ int GuiRT::deliverKeyEvent(int key, unsigned flags)
     GuiApp* app = theGuiApp();
     if (!app) return -1;
     LUMOMessage msg;
-    msg.id = flags == 0 ? MSG_KEYDOWN : MSG_KEYUP;
+    msg.id = flags == KEYFLAG_DOWN ? MSG_KEYDOWN : MSG_KEYUP;
     msg.param1 = key;
     msg.param2 = static_cast<int>(flags);
     return app->addMsg(msg);

@@ -127,7 +127,9 @@ int MsgLoop::pollOnce(int timeoutMs)
     for (const auto& [fd, handler] : m_handlers) fds.push_back(pollfd{fd, POLLIN, 0});
 
     int ready = sysio::poll(fds.data(), fds.size(), timeoutMs);
-    if (ready <= 0) return 0;  // nothing, or a signal came first (EINTR): the next step looks again
+    // A signal came first: what is ready now is served all the same; the next step waits again.
+    if (ready < 0 && errno == EINTR) ready = sysio::poll(fds.data(), fds.size(), 0);
+    if (ready <= 0) return 0;
 
     if (fds[0].revents) {
         char drain[64];

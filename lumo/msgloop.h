@@ -11,7 +11,9 @@ class EventHandler {
 public:
     virtual ~EventHandler() = default;
     // The descriptor has input (poll reported POLLIN): take one piece of it. While more is there the
-    // loop calls again, up to 64 times in one step, so that a burst costs one repaint.
+    // loop calls again, up to 64 times in one step, so that a burst costs one repaint. A read that
+    // fails for good (ENODEV: a vanished device may still poll readable) is the handler's to end:
+    // unregister and close.
     virtual int onRead(int fd) = 0;
     // The descriptor hung up or failed with no input left (`revents` as poll gave them: POLLHUP,
     // POLLERR or POLLNVAL): the loop has unregistered the handler, so that a vanished device cannot

@@ -1,4 +1,5 @@
 // The message loop: the order of a step, timers, descriptor handlers, wake-ups and exit.
+#include "fake_kernel.h"
 #include "gui_harness.h"
 #include "stdout_capture.h"
 
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <cstring>
 #include <pthread.h>
 #include <string>
@@ -68,12 +71,14 @@ protected:
 // Reads one byte per call, as a device handler reads one record.
 struct ByteReader : EventHandler {
     int reads = 0;
+    std::vector<short> hangups;
     int onRead(int fd) override
     {
         char c;
-        if (read(fd, &c, 1) == 1) ++reads;
+        if (sysio::read(fd, &c, 1) == 1) ++reads;
         return 0;
     }
+    void onHangup(int, short revents) override { hangups.push_back(revents); }
 };
 
 LUMOMessage messageFor(WndBase* target, int id, int param1 = 0)
@@ -200,6 +205,47 @@ TEST_F(LoopTest, ABurstOfInputIsReadInOneStepUpToALimit)
     gui.app().msgLoop().unregisterHandler(fds[0]);
     close(fds[0]);
     close(fds[1]);
+}
+
+// A device that goes away, or a writer that hangs up: what is left is read, then the handler is let
+// go of and told, and the loop settles instead of spinning on a descriptor that stays "ready".
+TEST_F(LoopTest, AHangUpWithoutInputUnregistersTheHandler)
+{
+    MsgLoop& loop = gui.app().msgLoop();
+    ByteReader reader;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(loop.registerHandler(fds[0], &reader), 0);
+    ASSERT_EQ(write(fds[1], "ab", 2), 2);
+    close(fds[1]);
+    gui.settle();
+    EXPECT_EQ(reader.reads, 2);
+    EXPECT_EQ(reader.hangups, std::vector<short>{POLLHUP});
+    EXPECT_EQ(loop.unregisterHandler(fds[0]), -1);
+    close(fds[0]);
+
+    testsupport::DeviceRoot root;
+    fake::FakeKernel kernel;
+    struct Keys : fake::FakeDevice {
+        ssize_t read(int, void* buf, size_t) override
+        {
+            static_cast<char*>(buf)[0] = 'k';
+            return 1;
+        }
+    };
+    kernel.add(root.file("dev/input/event3"), std::make_shared<Keys>());
+    ByteReader keys;
+    int fd = sysio::open(root.file("dev/input/event3").c_str(), O_RDONLY);
+    ASSERT_EQ(loop.registerHandler(fd, &keys), 0);
+    fake::FakeDevice::setReadable(fd, true);
+    gui.app().step(false);
+    EXPECT_EQ(keys.reads, 64);  // readable until told otherwise: one burst per step
+    fake::FakeDevice::setReadable(fd, false);
+    kernel.unplug(root.file("dev/input/event3"));
+    gui.settle();
+    EXPECT_EQ(keys.hangups, std::vector<short>{POLLHUP | POLLERR});
+    EXPECT_EQ(loop.unregisterHandler(fd), -1);
+    sysio::close(fd);
 }
 
 namespace {

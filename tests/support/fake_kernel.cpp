@@ -222,7 +222,7 @@ bool FakeKernel::injectedFailure(Call call, int fd)
 int FakeKernel::poll(struct pollfd* fds, nfds_t count, int timeoutMs)
 {
     if (injectedFailure(Call::poll, kAnyFd)) return -1;
-    // A vanished device is ready at once: hung up, and readable while input is pending.
+    // A vanished device is ready at once: hung up, with nothing left to read.
     bool anyUnplugged = false;
     for (nfds_t i = 0; i < count; ++i) {
         OpenNode* n = node(fds[i].fd);
@@ -233,7 +233,7 @@ int FakeKernel::poll(struct pollfd* fds, nfds_t count, int timeoutMs)
     ready = 0;
     for (nfds_t i = 0; i < count; ++i) {
         OpenNode* n = node(fds[i].fd);
-        if (n && !n->device) fds[i].revents = static_cast<short>((fds[i].revents & POLLIN) | POLLHUP | POLLERR);
+        if (n && !n->device) fds[i].revents = POLLHUP | POLLERR;
         if (fds[i].revents) ++ready;
     }
     return ready;

@@ -12,7 +12,7 @@
 // other sockets are real.
 //
 // An unplugged device's open descriptors fail with ENODEV and poll() reports them hung up (POLLHUP
-// and POLLERR, with POLLIN while input is still pending), as the kernel reports a vanished device.
+// and POLLERR), as the kernel reports a vanished device.
 // failNext() makes calls on real descriptors (the loop's wake pipe, the autorun socket) fail with the
 // errors that the kernel cannot be made to give on demand: EINTR, EAGAIN.
 #pragma once
