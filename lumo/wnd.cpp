@@ -195,7 +195,7 @@ int WndBase::postNotifyMsg(int code, int param)
 {
     GuiApp* app = theGuiApp();
     if (!m_parent || !app) return -1;
-    // The sender and the target are both checked again when the message is queued.
+    // addMsg refuses it when this window or the parent is destroyed.
     LUMOMessage msg;
     msg.target = m_parent;
     msg.id = MSG_NOTIFY;

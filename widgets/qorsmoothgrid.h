@@ -114,6 +114,14 @@ public:
     int getScrollBarWidth() const { return m_scrollBarWidth; }
     void setScrollBarColor(unsigned short track, unsigned short thumb);
 
+    // The view as it stands, for those who look at it: the scroll offsets and where they ease to,
+    // the cells' area and size, the touch scrollbar's geometry.
+    Point scrollPos() const { return Point{m_posX, m_posY}; }
+    Point scrollTarget() const { return Point{m_targetX, m_targetY}; }
+    const Rect& workRegion() const { return m_workRegion; }
+    Size cellSize() const { return Size{m_itemWidth, m_itemHeight}; }
+    const QorSmoothScrollBar& scrollBar() const { return m_scrollBar; }
+
 protected:
     // Draws one cell, skipped when `clip` (screen coordinates) does not touch it. Returns 0.
     int doDrawItem(int index, DC& dc, const Region* clip);
