@@ -5,10 +5,20 @@
 
 #include <algorithm>
 
+void Desktop::deleteByLayer(WndBase* wnd)
+{
+    wnd->m_deletedByLayer = true;
+    delete wnd;
+}
+
 void Desktop::deleteAll()
 {
     deletePending();
-    while (!m_topLevels.empty()) delete m_topLevels.back();  // each removes itself
+    while (!m_topLevels.empty()) deleteByLayer(m_topLevels.back());  // each removes itself
+    std::vector<WndBase*> kept;
+    kept.swap(m_keptUntilEnd);
+    for (WndBase* wnd : kept) deleteByLayer(wnd);
+    deletePending();  // what the last destructors destroyed
 }
 
 void Desktop::addTopLevel(WndBase* wnd)
@@ -157,11 +167,17 @@ void Desktop::deleteLater(WndBase* wnd)
         m_pendingDelete.push_back(wnd);
 }
 
+void Desktop::keepUntilEnd(WndBase* wnd)
+{
+    if (std::find(m_keptUntilEnd.begin(), m_keptUntilEnd.end(), wnd) == m_keptUntilEnd.end())
+        m_keptUntilEnd.push_back(wnd);
+}
+
 void Desktop::deletePending()
 {
     while (!m_pendingDelete.empty()) {
         std::vector<WndBase*> batch;
         batch.swap(m_pendingDelete);
-        for (WndBase* wnd : batch) delete wnd;
+        for (WndBase* wnd : batch) deleteByLayer(wnd);
     }
 }

@@ -1,5 +1,6 @@
 // The window manager: the stack of top-level windows, activation, focus, pointer capture, the
-// invalid area and the paint pass, and the deferred deletion of windows.
+// invalid area and the paint pass, and the deletion of windows, which follows the ownership rule
+// written in wnd.h.
 #pragma once
 
 #include "lumo/region.h"
@@ -46,13 +47,17 @@ public:
 
     // Drops every reference to a window that goes away.
     void forget(WndBase* wnd);
+    // A destroyed window, deleted by deletePending().
     void deleteLater(WndBase* wnd);
+    // A destroyed top-level window that is not auto-delete, deleted by deleteAll().
+    void keepUntilEnd(WndBase* wnd);
     // Deletes the destroyed windows; called when no handler is running.
     void deletePending();
-    // Deletes every window, the top-level windows still there included: the layer ends with them.
+    // Deletes every window, those still on the screen included: the runtime ends with them.
     void deleteAll();
 
 private:
+    static void deleteByLayer(WndBase* wnd);
     void updateActive();
     void paintTree(WndBase* wnd, const Region& invalid);
     WndBase* hit(WndBase* wnd, int x, int y) const;
@@ -65,4 +70,5 @@ private:
     const WndBase* m_painting = nullptr;
     const Region* m_paintingRegion = nullptr;
     std::vector<WndBase*> m_pendingDelete;
+    std::vector<WndBase*> m_keptUntilEnd;
 };

@@ -1,48 +1,35 @@
 #include "lumo/display.h"
 
-#include "lumo/fbdev.h"
 #include "lumo/guirt.h"
 #include "lumo/screen.h"
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-constexpr int kDefaultWidth = 800;
-constexpr int kDefaultHeight = 480;
-constexpr int kMaxSide = 8192;
-
-// "headless" or "headless:WxH"; null when the size is malformed.
-std::unique_ptr<DisplayBackend> openHeadless(const char* choice)
-{
-    int width = kDefaultWidth;
-    int height = kDefaultHeight;
-    const char* size = std::strchr(choice, ':');
-    if (size) {
-        char tail = 0;
-        if (std::sscanf(size + 1, "%dx%d%c", &width, &height, &tail) != 2 || width < 1 || height < 1 ||
-            width > kMaxSide || height > kMaxSide)
-            return nullptr;
-    }
-    return std::make_unique<HeadlessDisplay>(width, height);
-}
-
-}  // namespace
+#include <string>
 
 std::unique_ptr<DisplayBackend> openDisplay(const char* choice)
 {
-    if (!choice || !*choice) choice = "fbdev";
-    if (std::strncmp(choice, "headless", 8) == 0 && (choice[8] == 0 || choice[8] == ':')) {
-        if (auto display = openHeadless(choice)) return display;
-        std::printf("[Display] bad display \"%s\"; running headless %dx%d\n", choice, kDefaultWidth, kDefaultHeight);
-    } else if (std::strcmp(choice, "fbdev") == 0) {
-        if (auto display = FbdevDisplay::open()) return display;
-        std::printf("[Display] running headless %dx%d\n", kDefaultWidth, kDefaultHeight);
-    } else {
-        std::printf("[Display] no display \"%s\" here; running headless %dx%d\n", choice, kDefaultWidth, kDefaultHeight);
+    const auto& table = displayBackends();
+    if (table.empty()) {
+        std::printf("[Display] this build has no display backend\n");
+        return nullptr;
     }
-    return std::make_unique<HeadlessDisplay>(kDefaultWidth, kDefaultHeight);
+    std::string text = choice && *choice ? choice : table.front()->name;
+    size_t colon = text.find(':');
+    std::string name = text.substr(0, colon);
+    std::string options = colon == std::string::npos ? "" : text.substr(colon + 1);
+    for (const DisplayBackendType* type : table) {
+        if (name != type->name) continue;
+        std::string error;
+        std::unique_ptr<DisplayBackend> display = type->open(options, error);
+        if (!display)
+            std::printf("[Display] %s; KIOSKER_DISPLAY=headless runs without a screen\n", error.c_str());
+        return display;
+    }
+    std::string names;
+    for (const DisplayBackendType* type : table) names += std::string(names.empty() ? "" : ", ") + type->name;
+    std::printf("[Display] no display \"%s\" here; there are: %s\n", name.c_str(), names.c_str());
+    return nullptr;
 }
 
 int Display::getParam(int param)

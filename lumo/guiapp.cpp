@@ -52,8 +52,23 @@ void GuiApp::exit(int code)
     msgLoop().wakeup();
 }
 
+namespace {
+
+bool isGone(const WndBase* wnd) { return wnd && wnd->isDestroyed(); }
+
+const WndBase* notifySender(const LUMOMessage& msg)
+{
+    return msg.id == MSG_NOTIFY ? reinterpret_cast<const WndBase*>(msg.data) : nullptr;
+}
+
+}  // namespace
+
 int GuiApp::addMsg(const LUMOMessage& msg)
 {
+    if (isGone(msg.target) || isGone(notifySender(msg))) {
+        std::free(msg.text);
+        return -1;
+    }
     m_queue.push_back(msg);
     return 0;
 }
@@ -72,9 +87,7 @@ int GuiApp::filterMsg(LUMOMessage&) { return 0; }
 
 void GuiApp::purgeMessages(const WndBase* wnd)
 {
-    auto gone = [wnd](const LUMOMessage& msg) {
-        return msg.target == wnd || (msg.id == MSG_NOTIFY && msg.data == reinterpret_cast<intptr_t>(wnd));
-    };
+    auto gone = [wnd](const LUMOMessage& msg) { return msg.target == wnd || notifySender(msg) == wnd; };
     for (LUMOMessage& msg : m_queue)
         if (gone(msg)) std::free(msg.text);
     m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), gone), m_queue.end());
@@ -82,22 +95,18 @@ void GuiApp::purgeMessages(const WndBase* wnd)
 
 void GuiApp::dispatch(LUMOMessage& msg)
 {
-    if (filterMsg(msg)) {
-        std::free(msg.text);
-        return;
+    if (!filterMsg(msg)) {
+        Desktop& desktop = GuiRT::instance()->desktop();
+        if (!msg.target) {
+            if (msg.id == MSG_KEYDOWN || msg.id == MSG_KEYUP)
+                msg.target = desktop.keyTarget();
+            else if (msg.id == MSG_POINTER)
+                msg.target =
+                    desktop.pointerTarget(pointX(msg.param1), pointY(msg.param1), static_cast<unsigned>(msg.param2));
+        }
+        if (msg.target && !isGone(msg.target)) msg.target->handleMessage(msg);
     }
-    Desktop& desktop = GuiRT::instance()->desktop();
-    if (!msg.target) {
-        if (msg.id == MSG_KEYDOWN || msg.id == MSG_KEYUP)
-            msg.target = desktop.keyTarget();
-        else if (msg.id == MSG_POINTER)
-            msg.target = desktop.pointerTarget(pointX(msg.param1), pointY(msg.param1), static_cast<unsigned>(msg.param2));
-    }
-    if (!msg.target) {
-        std::free(msg.text);
-        return;
-    }
-    msg.target->handleMessage(msg);
+    std::free(msg.text);  // null when a handler took it
 }
 
 bool GuiApp::step(bool mayWait)

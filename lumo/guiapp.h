@@ -5,8 +5,9 @@
 // nothing is pending, then wait on the registered descriptors and the wake-up pipe until the next
 // timer is due, and read what they have.
 //
-// A message's text, when set, is a malloc'd string that belongs to the window receiving the message;
-// the layer frees the text of a message that it does not deliver.
+// A message's text, when set, is a malloc'd string that addMsg takes over. A handler that keeps it
+// takes it with takeMessageText(msg); the layer frees every text that no handler took once the
+// message is dispatched, filtered out, refused or purged.
 #pragma once
 
 #include "lumo/message.h"
@@ -33,7 +34,8 @@ public:
     // Drops what is still queued.
     void term();
 
-    // Queues a copy of the message.
+    // Queues a copy of the message; 0. Refused (-1, its text freed) when it is for a destroyed window
+    // or a notification from one: it could only reach freed memory.
     int addMsg(const LUMOMessage& msg);
     WndBase* getWndById(int id);
     // Whether `wnd` is still a window (created, neither destroyed nor deleted): a window that keeps

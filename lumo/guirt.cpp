@@ -3,6 +3,7 @@
 #include "lumo/desktop.h"
 #include "lumo/display.h"
 #include "lumo/guiapp.h"
+#include "lumo/keys.h"
 #include "lumo/screen.h"
 
 #include <csignal>
@@ -42,7 +43,14 @@ GuiRT* GuiRT::instance() { return s_runtime; }
 int GuiRT::init()
 {
     if (m_screen) return 0;
-    m_screen = std::make_unique<Screen>(openDisplay(std::getenv("KIOSKER_DISPLAY")));
+    return init(openDisplay(std::getenv("KIOSKER_DISPLAY")));
+}
+
+int GuiRT::init(std::unique_ptr<DisplayBackend> display)
+{
+    if (m_screen) return 0;
+    if (!display) return -1;
+    m_screen = std::make_unique<Screen>(std::move(display));
     m_desktop = std::make_unique<Desktop>(*m_screen);
     const char* snapshot = std::getenv("KIOSKER_SNAPSHOT");
     if (snapshot && *snapshot) {
@@ -61,7 +69,7 @@ int GuiRT::deliverKeyEvent(int key, unsigned flags)
     GuiApp* app = theGuiApp();
     if (!app) return -1;
     LUMOMessage msg;
-    msg.id = flags == 0 ? MSG_KEYDOWN : MSG_KEYUP;
+    msg.id = flags == KEYFLAG_DOWN ? MSG_KEYDOWN : MSG_KEYUP;
     msg.param1 = key;
     msg.param2 = static_cast<int>(flags);
     return app->addMsg(msg);

@@ -5,6 +5,7 @@
 // file that receives the screen on SIGUSR1 and when the runtime ends.
 #pragma once
 
+#include "lumo/display/backend.h"
 #include "lumo/msgloop.h"
 
 #include <memory>
@@ -21,9 +22,11 @@ public:
     GuiRT& operator=(const GuiRT&) = delete;
 
     static GuiRT* instance();
-    // Opens the display and brings up the screen. 0 (a display that cannot be opened is replaced
-    // by a headless one).
+    // Opens the display that KIOSKER_DISPLAY names and brings up the screen. 0, or -1 when the
+    // display cannot be opened (the reason is printed): nothing runs on a screen nobody sees.
     int init();
+    // The same on a display the caller opened (tests, benchmarks). -1 for none.
+    int init(std::unique_ptr<DisplayBackend> display);
     bool isUp() const { return m_screen != nullptr; }
 
     // Queues a key message for the focused window: flags 0 down, 1 up.

@@ -17,7 +17,7 @@
 namespace {
 
 // The biggest picture we accept, uncompressed, plus room for headers and chunks.
-const uint64_t s_maxFileSize = uint64_t(ImageMan::kMaxSide) * ImageMan::kMaxSide * 4 + (1 << 20);
+const uint64_t s_maxFileSize = uint64_t(ImageMan::kMaxPixels) * 4 + (1 << 20);
 
 bool readFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
 {
@@ -45,7 +45,8 @@ bool readFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
 
 bool sidesAcceptable(uint64_t width, uint64_t height, std::string& error)
 {
-    if (width > uint64_t(ImageMan::kMaxSide) || height > uint64_t(ImageMan::kMaxSide)) {
+    if (width > uint64_t(ImageMan::kMaxSide) || height > uint64_t(ImageMan::kMaxSide) ||
+        width * height > uint64_t(ImageMan::kMaxPixels)) {
         error = "image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")";
         return false;
     }

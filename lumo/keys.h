@@ -24,8 +24,8 @@ enum VirtualKey : int {
     VK_PrtScr = 140,
 };
 
-// Flags of deliverKeyEvent.
+// Flags of deliverKeyEvent. (Not KEY_DOWN and KEY_UP: <linux/input.h> names keys so.)
 enum KeyFlags : unsigned {
-    KEY_DOWN = 0,
-    KEY_UP = 1,
+    KEYFLAG_DOWN = 0,
+    KEYFLAG_UP = 1,
 };

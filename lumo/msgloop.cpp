@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 #include <vector>
+
+void EventHandler::onHangup(int, short) {}
 
 MsgLoop::MsgLoop()
 {
     int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    if (sysio::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
         m_wakeRead = fds[0];
         m_wakeWrite = fds[1];
     }
@@ -21,8 +22,8 @@ MsgLoop::MsgLoop()
 
 MsgLoop::~MsgLoop()
 {
-    if (m_wakeRead >= 0) close(m_wakeRead);
-    if (m_wakeWrite >= 0) close(m_wakeWrite);
+    if (m_wakeRead >= 0) sysio::close(m_wakeRead);
+    if (m_wakeWrite >= 0) sysio::close(m_wakeWrite);
 }
 
 int MsgLoop::registerHandler(int fd, EventHandler* handler)
@@ -54,7 +55,11 @@ int MsgLoop::delTimer(int id)
     return 0;
 }
 
-int MsgLoop::addWindowTimer(WndBase* wnd, int ms) { return addTimer(Timer{ms, 0, wnd, nullptr, nullptr}); }
+int MsgLoop::addWindowTimer(WndBase* wnd, int ms)
+{
+    if (!wnd || wnd->isDestroyed()) return 0;
+    return addTimer(Timer{ms, 0, wnd, nullptr, nullptr});
+}
 
 int MsgLoop::killWindowTimer(WndBase* wnd, int id)
 {
@@ -74,7 +79,7 @@ void MsgLoop::wakeup()
 {
     int saved = errno;  // may run in a signal handler
     char byte = 1;
-    [[maybe_unused]] ssize_t written = write(m_wakeWrite, &byte, 1);
+    [[maybe_unused]] ssize_t written = sysio::write(m_wakeWrite, &byte, 1);
     errno = saved;
 }
 
@@ -117,41 +122,52 @@ int MsgLoop::fireDueTimers()
 
 int MsgLoop::pollOnce(int timeoutMs)
 {
-    constexpr int kBurst = 64;
     std::vector<pollfd> fds;
     fds.push_back(pollfd{m_wakeRead, POLLIN, 0});
     for (const auto& [fd, handler] : m_handlers) fds.push_back(pollfd{fd, POLLIN, 0});
 
     int ready = sysio::poll(fds.data(), fds.size(), timeoutMs);
+    // A signal came first: what is ready now is served all the same; the next step waits again.
+    if (ready < 0 && errno == EINTR) ready = sysio::poll(fds.data(), fds.size(), 0);
     if (ready <= 0) return 0;
 
     if (fds[0].revents) {
         char drain[64];
-        while (read(m_wakeRead, drain, sizeof drain) > 0) {
+        while (sysio::read(m_wakeRead, drain, sizeof drain) > 0) {
         }
     }
     int ran = 0;
-    for (size_t i = 1; i < fds.size(); ++i) {
-        if (!fds[i].revents) continue;
-        auto it = m_handlers.find(fds[i].fd);
-        if (it == m_handlers.end()) continue;  // unregistered by an earlier handler
-        if (fds[i].revents & POLLNVAL) {
-            // Closed without being unregistered: it can never become readable again.
+    for (size_t i = 1; i < fds.size(); ++i)
+        if (fds[i].revents) ran += serve(fds[i].fd, fds[i].revents);
+    return ran;
+}
+
+int MsgLoop::serve(int fd, short revents)
+{
+    constexpr int kBurst = 64;
+    auto it = m_handlers.find(fd);
+    if (it == m_handlers.end()) return 0;  // unregistered by an earlier handler
+    EventHandler* handler = it->second;
+    if (!(revents & POLLIN)) {
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
             m_handlers.erase(it);
-            continue;
+            handler->onHangup(fd, revents);
+            return 1;
         }
-        // A handler takes one piece of input per call; a burst (a flood of datagrams, a fast
-        // mouse) is read in one step, up to a limit, so that the screen is repainted once for it.
-        EventHandler* handler = it->second;
-        pollfd again{fds[i].fd, POLLIN, 0};
-        for (int burst = 0; burst < kBurst; ++burst) {
-            handler->onRead(fds[i].fd);
-            ++ran;
-            again.revents = 0;
-            if (sysio::poll(&again, 1, 0) <= 0 || !(again.revents & POLLIN)) break;
-            auto still = m_handlers.find(fds[i].fd);
-            if (still == m_handlers.end() || still->second != handler) break;
-        }
+        return 0;
+    }
+    // A handler takes one piece of input per call; a burst (a flood of datagrams, a fast mouse) is
+    // read in one step, up to a limit, so that the screen is repainted once for it. Input that is
+    // still there after a hang-up is read first; the hang-up is seen in a later step.
+    int ran = 0;
+    pollfd again{fd, POLLIN, 0};
+    for (int burst = 0; burst < kBurst; ++burst) {
+        handler->onRead(fd);
+        ++ran;
+        again.revents = 0;
+        if (sysio::poll(&again, 1, 0) <= 0 || !(again.revents & POLLIN)) break;
+        auto still = m_handlers.find(fd);
+        if (still == m_handlers.end() || still->second != handler) break;
     }
     return ran;
 }

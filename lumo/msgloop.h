@@ -6,11 +6,20 @@
 
 class WndBase;
 
-// A read handler for a descriptor that the loop watches.
+// The handler of a descriptor that the loop watches.
 class EventHandler {
 public:
     virtual ~EventHandler() = default;
+    // The descriptor has input (poll reported POLLIN): take one piece of it. While more is there the
+    // loop calls again, up to 64 times in one step, so that a burst costs one repaint. A read that
+    // fails for good (ENODEV: a vanished device may still poll readable) is the handler's to end:
+    // unregister and close.
     virtual int onRead(int fd) = 0;
+    // The descriptor hung up or failed with no input left (`revents` as poll gave them: POLLHUP,
+    // POLLERR or POLLNVAL): the loop has unregistered the handler, so that a vanished device cannot
+    // make it spin, and never calls it for `fd` again. The descriptor is still the handler's to close
+    // (after POLLNVAL it is closed already). The default does nothing more.
+    virtual void onHangup(int fd, short revents);
 };
 
 class MsgLoop {
@@ -22,8 +31,8 @@ public:
     MsgLoop(const MsgLoop&) = delete;
     MsgLoop& operator=(const MsgLoop&) = delete;
 
-    // onRead(fd) is called whenever fd is readable, until unregisterHandler(fd). 0, or -1 for a
-    // negative descriptor or a null handler.
+    // onRead(fd) is called whenever fd is readable, until unregisterHandler(fd) or a hang-up. 0, or -1
+    // for a negative descriptor or a null handler.
     int registerHandler(int fd, EventHandler* handler);
     int unregisterHandler(int fd);
 
@@ -31,24 +40,29 @@ public:
     int addTimer(int ms, TimerProc fn, void* data);
     int delTimer(int id);
 
-    // Window timers: wnd->onTimer(id) every `ms` milliseconds until killed.
+    // Window timers: wnd->onTimer(id) every `ms` milliseconds until killed. 0 (no timer) for a
+    // destroyed window.
     int addWindowTimer(WndBase* wnd, int ms);
     int killWindowTimer(WndBase* wnd, int id);
     void killWindowTimers(WndBase* wnd);
 
-    // Makes a waiting poll() return. Safe in a signal handler.
+    // Makes a waiting poll() return. Safe in a signal handler; errno is left as it was.
     void wakeup();
 
     // Fires every timer that is due, each once; returns how many fired.
     int fireDueTimers();
     bool hasDueTimers() const;
-    // Milliseconds until the next timer is due (0 if one is due), -1 when there is none.
+    // Milliseconds until the next timer is due (0 if one is due), -1 when there is none: an idle
+    // loop then sleeps until a descriptor or a wake-up has something.
     int msUntilNextTimer() const;
     // Waits up to timeoutMs (-1: no limit) for a readable descriptor or a wake-up and calls the
-    // handlers of the readable ones. Returns how many handlers ran.
+    // handlers of the ready ones. Returns how many handler calls there were.
     int pollOnce(int timeoutMs);
 
 private:
+    // Calls the handler of a ready descriptor; how many calls that made.
+    int serve(int fd, short revents);
+
     struct Timer {
         int interval;
         int64_t due;

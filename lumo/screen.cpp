@@ -51,6 +51,7 @@ void Screen::flush()
     if (m_changed.isEmpty()) return;
     Bitmap saved = drawCursor();
     for (const Rect& area : m_changed.rects()) m_backend->flush(m_frame, area);
+    m_backend->endFrame();
     restoreUnderCursor(saved);
     m_changed.clear();
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lumo/bitmap.h"
-#include "lumo/display.h"
+#include "lumo/display/backend.h"
 #include "lumo/region.h"
 
 #include <memory>
@@ -20,7 +20,8 @@ public:
     // Pixels of the frame in `area` changed and must reach the display.
     void markChanged(const Rect& area);
     bool hasChanges() const { return !m_changed.isEmpty(); }
-    // Shows the changed area, with the cursor on top.
+    // Shows the changed area, with the cursor on top: each changed rectangle is written, then the
+    // backend's end of frame, once. Nothing at all when nothing changed.
     void flush();
     // Writes the screen as the display shows it (cursor included) to a PNG file; 0 or -1.
     int snapshot(const char* path);

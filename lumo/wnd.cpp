@@ -7,8 +7,11 @@
 #include "lumo/keys.h"
 #include "lumo/screen.h"
 #include "lumo/sysconf.h"
+#include "platform/check.h"
 
 #include <algorithm>
+
+static const char s_checkSource[] = "wnd";
 
 namespace {
 
@@ -24,19 +27,22 @@ WndBase::WndBase() : m_backColor(SysConf::getColor(SysConf::WINDOW)) {}
 
 WndBase::~WndBase()
 {
+    KIOSKER_CHECK(!m_created || m_deletedByLayer);
     if (m_created && !m_destroyed) {
+        // Deleted while still on the screen (the runtime ends): taken off it first.
         Rect area = visibleScreenRect();
-        m_destroyed = true;
-        forgetSubtree();
+        for (WndBase* wnd : subtree()) wnd->m_destroyed = true;
         detach();
         if (Desktop* d = desktop()) d->invalidate(area);
     }
-    // The children were forgotten with this window; they only need deleting.
+    // Again right before the deletion: nothing that names these windows may outlive them.
+    forgetSubtree();
     std::vector<WndBase*> children;
     children.swap(m_children);
     for (WndBase* child : children) {
         child->m_parent = nullptr;
         child->m_destroyed = true;
+        child->m_deletedByLayer = true;
         delete child;
     }
 }
@@ -76,7 +82,10 @@ void WndBase::destroy()
     detach();
     Desktop* d = desktop();
     d->invalidate(area);
-    if (!topLevel || m_autoDelete) d->deleteLater(this);
+    if (topLevel && !m_autoDelete)
+        d->keepUntilEnd(this);
+    else
+        d->deleteLater(this);
 }
 
 void WndBase::forgetSubtree()
@@ -178,7 +187,7 @@ int WndBase::killTimer(int id) { return GuiRT::instance()->msgLoop().killWindowT
 
 int WndBase::sendNotifyMsg(int code, int param)
 {
-    if (!m_parent) return -1;
+    if (!m_parent || m_destroyed || m_parent->m_destroyed) return -1;
     return m_parent->onNotify(this, code, param);
 }
 
@@ -186,6 +195,7 @@ int WndBase::postNotifyMsg(int code, int param)
 {
     GuiApp* app = theGuiApp();
     if (!m_parent || !app) return -1;
+    // addMsg refuses it when this window or the parent is destroyed.
     LUMOMessage msg;
     msg.target = m_parent;
     msg.id = MSG_NOTIFY;

@@ -2,9 +2,16 @@
 // their child windows. A window's rectangle is in its parent's client coordinates (screen
 // coordinates for a top-level window); its client area is the whole window, (0, 0, w, h).
 //
-// Ownership: child windows are created with new and belong to their parent, which deletes them when
-// it is deleted; a destroyed child is deleted by the layer. Top-level windows belong to their
-// creator, except auto-delete ones, which the layer deletes once they are destroyed.
+// Ownership, the one rule for every window: a window is created with new, and create() hands it to
+// the layer, which owns it from then on; code never deletes a created window. The layer deletes it
+// once no handler of it is running:
+//   - a child window with its parent, or after its own destroy();
+//   - an auto-delete top-level window (setAutoDelete) after its destroy();
+//   - every other top-level window when the runtime ends, destroyed or not (destroy() only takes it
+//     off the screen), so that a program's main window, which is never closed, needs no delete.
+// A destroyed window receives nothing more: messages posted to it, notifications from or to it and
+// its timers are refused, and whatever was queued for it is dropped on destroy() and again right
+// before the window is deleted.
 #pragma once
 
 #include "lumo/geometry.h"
@@ -75,7 +82,7 @@ public:
     // Makes the window a child of `parent` (null: a top-level window). 0, or -1 when the window
     // already exists.
     int create(WndBase* parent, const Rect& rect, unsigned style);
-    // Hides and removes the window and its children at once.
+    // Hides and removes the window and its children at once; see the ownership rule above.
     void destroy();
     void showWindow(bool show);
     void moveWindow(const Rect& rect);
@@ -84,13 +91,15 @@ public:
     // Marks a part of the window (client coordinates; null: all of it) for repainting.
     void invalidateRect(const Rect* rect = nullptr);
 
+    // onTimer(id) every `ms` milliseconds until killTimer(id); 0 (no timer) for a destroyed window.
     int setTimer(int ms);
     int killTimer(int id);
 
-    // The parent's onNotify(this, code, param): at once, or queued.
+    // The parent's onNotify(this, code, param): at once, or queued. -1 without a parent, or when
+    // this window or its parent is destroyed.
     int sendNotifyMsg(int code, int param);
     int postNotifyMsg(int code, int param);
-    // Queues a message for this window.
+    // Queues a message for this window; -1 when it is destroyed.
     int postMsg(int id, int param1 = 0, int param2 = 0);
 
     // Draws the background under `rect` (client coordinates of `dc`) as the parent shows it; `wnd`
@@ -115,6 +124,7 @@ public:
     const Rect& windowRect() const { return m_rect; }
     bool isVisible() const;  // shown, and so are all its ancestors
     bool isTopLevel() const { return m_created && !m_parent; }
+    bool isDestroyed() const { return m_destroyed; }
     Point screenOrigin() const;
     // The window's visible part of the screen, clipped by its ancestors; empty when hidden.
     Rect visibleScreenRect() const;
@@ -133,6 +143,7 @@ private:
     // This window and all below it, breadth first: each window before its children.
     std::vector<WndBase*> subtree();
     void detach();
+    // Drops the timers, queued messages and desktop references of the window and those below it.
     void forgetSubtree();
 
     WndBase* m_parent = nullptr;
@@ -147,6 +158,7 @@ private:
     bool m_created = false;
     bool m_destroyed = false;
     bool m_autoDelete = false;
+    bool m_deletedByLayer = false;  // the ownership rule's check: set right before the layer deletes
     WndBase* m_focus = nullptr;  // top-level windows: the focused window inside
 };
 

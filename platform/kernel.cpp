@@ -37,16 +37,25 @@ ssize_t RealKernel::recvfrom(int fd, void* buf, size_t len, int flags, struct so
 }
 
 namespace {
-RealKernel s_realKernel;
-Kernel* s_kernel = &s_realKernel;
+
+// Never destroyed: objects destroyed at exit (a global handler closing its descriptor) still reach
+// the kernel through the seam, whatever the order in which the statics go.
+RealKernel& realKernel()
+{
+    static RealKernel* s_real = new RealKernel;
+    return *s_real;
+}
+
+Kernel* s_kernel = nullptr;  // null: the real kernel
+
 }  // namespace
 
-Kernel& kernel() { return *s_kernel; }
+Kernel& kernel() { return s_kernel ? *s_kernel : realKernel(); }
 
 Kernel* setKernel(Kernel* k)
 {
-    Kernel* previous = s_kernel;
-    s_kernel = k ? k : &s_realKernel;
+    Kernel* previous = &kernel();
+    s_kernel = k;
     return previous;
 }
 

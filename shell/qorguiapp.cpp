@@ -12,10 +12,12 @@ namespace {
 DummyWindow* s_dummyWindow = nullptr;
 }
 
+QorGuiApp::~QorGuiApp() { uninstallSigChld(*this); }
+
 int QorGuiApp::init(const char* name)
 {
     if (GuiApp::init(name) != 0) return -1;
-    installSigChld();
+    installSigChld(*this);
     return 0;
 }
 

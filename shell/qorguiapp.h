@@ -20,9 +20,11 @@ public:
     using ExternalMsgHandler = int (*)(LUMOMessage& msg);
 
     QorGuiApp() = default;
-    ~QorGuiApp() override = default;
+    // Takes its SIGCHLD handler away again.
+    ~QorGuiApp() override;
 
-    // GuiApp::init, then the SIGCHLD handler. 0, or -1 (and no handler) when GuiApp::init fails.
+    // GuiApp::init, then the SIGCHLD handler for this object. 0, or -1 (and no handler) when
+    // GuiApp::init fails.
     int init(const char* name);
     void term();
 

@@ -1,8 +1,10 @@
 #include "shell/qornotifier.h"
 
+#include "common/appids.h"
 #include "lumo/guiapp.h"
 #include "lumo/msgloop.h"
 #include "platform/devroot.h"
+#include "platform/kernel.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,9 +20,6 @@
 QorNotifier g_qorNotifier;
 
 namespace {
-
-// The report whose text is a number (the progress, or a finished test).
-constexpr int kNumberReportType = 3;
 
 // The blanks that atoi skips.
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -53,7 +52,7 @@ int parseAutorunDatagram(const char* data, size_t size, AutorunReport& report)
     if (static_cast<size_t>(at - data) > kMaxTypeLength) return AUTORUN_TYPE_TOO_LONG;
 
     report.type = readAtoiNumber(data, at);
-    if (report.type == kNumberReportType) {
+    if (report.type == REPORT_NUMBER) {
         report.number = readAtoiNumber(at + 1, end);
     } else {
         report.text = at + 1;
@@ -78,26 +77,29 @@ int makeAutorunMessage(const AutorunReport& report, WndBase* target, LUMOMessage
 
 QorNotifier::~QorNotifier()
 {
-    if (m_fd >= 0) close(m_fd);
+    if (m_fd >= 0) sysio::close(m_fd);
 }
 
 int QorNotifier::init()
 {
     // A second start (tests bring the runtime up again and again) replaces the first socket.
-    if (g_qorNotifier.m_fd >= 0) close(g_qorNotifier.m_fd);
+    if (g_qorNotifier.m_fd >= 0) {
+        if (GuiApp* app = theGuiApp()) app->msgLoop().unregisterHandler(g_qorNotifier.m_fd);
+        sysio::close(g_qorNotifier.m_fd);
+    }
     g_qorNotifier.m_fd = -1;
 
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int fd = sysio::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         std::perror("socket");
         return -1;
     }
-    std::string path = devroot::path(kSocketPath);
+    std::string path = devroot::path(AUTORUN_SOCKET_PATH);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
         // Cut short, it would bind some other file.
-        close(fd);
+        sysio::close(fd);
         errno = ENAMETOOLONG;
         std::perror("bind");
         return -1;
@@ -108,11 +110,11 @@ int QorNotifier::init()
     // Only processes of kiosker's own user (root, on the device) may send: the channel can end the
     // program and write to its screen, and it lives in a directory open to everyone.
     mode_t previousMask = umask(0077);
-    int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    int bound = sysio::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
     umask(previousMask);
     if (bound != 0) {
         std::perror("bind");
-        close(fd);
+        sysio::close(fd);
         return -1;
     }
     g_qorNotifier.m_fd = fd;
@@ -126,10 +128,9 @@ int QorNotifier::onRead(int fd)
     char buffer[kMaxAutorunDatagram + 1] = {};
     sockaddr_un sender{};
     socklen_t senderLength = sizeof sender;
-    ssize_t size = recvfrom(fd, buffer, kMaxAutorunDatagram, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender),
-                            &senderLength);
+    ssize_t size = sysio::recvfrom(fd, buffer, kMaxAutorunDatagram, MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (size < 0) {
-        // Nothing there after all, or a signal (SIGCHLD) came first: the loop calls again.
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
         std::perror("***ERR:QorNotifier::onRead()");
         return 0;
@@ -138,7 +139,7 @@ int QorNotifier::onRead(int fd)
     std::printf("[QorNotifier::onRead()] %s\n", buffer);
 
     GuiApp* app = theGuiApp();
-    WndBase* target = app->getWndById(kWindowId);
+    WndBase* target = app->getWndById(WND_ID_MAIN);
     if (!target) return 0;
 
     AutorunReport report;

@@ -1,6 +1,6 @@
 // The autorun channel. Other processes (the system updater, test programs) send short text datagrams
-// to the Unix socket "/tmp/autorun_msg.dat" (under the device root); each one becomes a message 0x2003
-// for the window with id 101.
+// to the Unix socket AUTORUN_SOCKET_PATH (under the device root); each one becomes a message 0x2003
+// for the window WND_ID_MAIN (common/appids.h). The socket goes through the kernel seam.
 //
 // A datagram is "<type>@<text>", at most 1024 bytes, and ends early at a NUL byte. The type is read
 // as atoi reads it (leading blanks, a sign, digits up to the first other character; empty reads 0)
@@ -44,9 +44,6 @@ int makeAutorunMessage(const AutorunReport& report, WndBase* target, LUMOMessage
 
 class QorNotifier : public EventHandler {
 public:
-    static constexpr const char* kSocketPath = "/tmp/autorun_msg.dat";
-    static constexpr int kWindowId = 101;
-
     QorNotifier() = default;
     ~QorNotifier() override;
     QorNotifier(const QorNotifier&) = delete;
@@ -57,7 +54,8 @@ public:
     // after "socket" or "bind" and the system error.
     static int init();
 
-    // Receives one datagram and queues its message for window 101. Returns 0.
+    // Receives one datagram and queues its message for window 101. Returns 0. Nothing there after
+    // all (EAGAIN) or a signal first (EINTR) is no error: the loop calls again while it is readable.
     int onRead(int fd) override;
 
 private:

@@ -18,7 +18,8 @@ int kioskerMain(int argc, char** argv)
     }
     install_sigchk();
     GuiRT runtime;
-    runtime.init();
+    // A screen that nobody sees must not pass for a running one (a quick test on the device).
+    if (runtime.init() != 0) return 1;
     QorCursor::init();
     QorGuiApp app;
     app.init("kiosker");
@@ -28,7 +29,7 @@ int kioskerMain(int argc, char** argv)
     int startupType = std::atoi(argv[1]);
     std::printf("[--I] receive startup type=%d \n", startupType);
     if (startupType == 7) {
-        UpdateWnd* updateWnd = new UpdateWnd;  // the layer deletes it with the runtime
+        UpdateWnd* updateWnd = new UpdateWnd;  // the layer's from create() on (wnd.h)
         updateWnd->create();
         updateWnd->showWindow(true);
     }

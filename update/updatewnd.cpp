@@ -1,6 +1,7 @@
 #include "update/updatewnd.h"
 
 #include "charset/charset.h"
+#include "common/appids.h"
 #include "lumo/dc.h"
 #include "lumo/display.h"
 #include "lumo/font.h"
@@ -8,7 +9,6 @@
 #include "lumo/image.h"
 #include "lumo/inifile.h"
 #include "platform/devroot.h"
-#include "shell/qornotifier.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,14 +34,6 @@ constexpr unsigned kLabelAlign = DT_LEFT | DT_VCENTER;
 constexpr int kRowHeight = 40;
 constexpr int kScrollBarWidth = 8;
 
-enum ReportType : int {
-    REPORT_LOG_LINE = 1,
-    REPORT_TITLE = 2,
-    REPORT_PERCENT = 3,
-    REPORT_END = 4,
-    REPORT_INFORMATION = 5,
-};
-
 // A malloc'd UTF-8 copy of a GBK text; null when it cannot be converted (an empty text, or no memory).
 char* toUtf8(const char* gbk)
 {
@@ -60,7 +52,7 @@ UpdateWnd::~UpdateWnd()
 int UpdateWnd::create()
 {
     int result = MainWndBase::create(Rect(0, 0, Display::getParam(Display::WIDTH), Display::getParam(Display::HEIGHT)),
-                                     kWindowStyle, QorNotifier::kWindowId);
+                                     kWindowStyle, WND_ID_MAIN);
     if (result != 0) return result;
     Rect client;
     getClientRect(client);
@@ -132,10 +124,10 @@ Label* UpdateWnd::createLabel(const Rect& rect, Color textColor, const char* fon
 int UpdateWnd::handleMessage(LUMOMessage& msg)
 {
     if (msg.id == MSG_AUTORUN) {
-        onReport(msg.param1, msg.param2, msg.text);
-        // The text was ours to release.
-        std::free(msg.text);
-        msg.text = nullptr;
+        // The text is ours to release.
+        char* text = takeMessageText(msg);
+        onReport(msg.param1, msg.param2, text);
+        std::free(text);
     }
     return MainWndBase::handleMessage(msg);
 }
@@ -149,13 +141,13 @@ void UpdateWnd::onReport(int type, int number, const char* text)
     case REPORT_TITLE:
         if (text) setLabelText(*m_titleLabel, text);
         break;
-    case REPORT_PERCENT:
+    case REPORT_NUMBER:
         setPercent(number);
         break;
     case REPORT_END:
         scheduleExit();
         break;
-    case REPORT_INFORMATION:
+    case REPORT_INFO:
         if (text) setLabelText(*m_infoLabel, text);
         break;
     default:
@@ -210,7 +202,7 @@ void UpdateWnd::exitNow()
     m_exitTimer = 0;
     std::puts("[--I]exit app ");
     // The program ends all the same when rm fails; rm says why on its own.
-    [[maybe_unused]] int status = std::system(devroot::command(std::string("rm ") + QorNotifier::kSocketPath).c_str());
+    [[maybe_unused]] int status = std::system(devroot::command(std::string("rm ") + AUTORUN_SOCKET_PATH).c_str());
     Rect screenArea;
     getClientRect(screenArea);
     clientToScreen(screenArea);

@@ -67,7 +67,6 @@ int QorSmoothGrid::create(WndBase* parent, const Rect& rect, unsigned style)
     int result = WndBase::create(parent, rect, style);
     getClientRect(m_workRegion);
     if (result != 0) return result;
-    if (m_scrollTimer == 0) m_scrollTimer = setTimer(kScrollTickMs);
     m_scrollBar.setGeometry(m_workRegion, m_scrollBarWidth, isHorizontal());
     return 0;
 }
@@ -282,13 +281,26 @@ int QorSmoothGrid::onFocus(bool gained)
 
 int QorSmoothGrid::onActivate(bool active)
 {
-    if (active) {
-        if (m_scrollTimer == 0) m_scrollTimer = setTimer(kScrollTickMs);
-    } else if (m_scrollTimer != 0) {
-        killTimer(m_scrollTimer);
-        m_scrollTimer = 0;
-    }
+    m_scrollPaused = !active;
+    if (active)
+        keepSliding();
+    else
+        stopScrollTimer();
     return 0;
+}
+
+// The scroll timer runs only while the view has somewhere to slide to: an idle grid must not wake
+// the loop 50 times a second.
+void QorSmoothGrid::keepSliding()
+{
+    if (m_scrollTimer == 0 && isSliding() && !m_dragging && !m_scrollPaused) m_scrollTimer = setTimer(kScrollTickMs);
+}
+
+void QorSmoothGrid::stopScrollTimer()
+{
+    if (m_scrollTimer == 0) return;
+    killTimer(m_scrollTimer);
+    m_scrollTimer = 0;
 }
 
 int QorSmoothGrid::postNotifyMsg(int code, int param) { return WndBase::postNotifyMsg(code, param); }
@@ -314,6 +326,7 @@ void QorSmoothGrid::slideTo(int x, int y, bool immediate)
     else
         m_targetY = clampY(y);
     if (immediate) jumpToTarget();
+    keepSliding();
 }
 
 void QorSmoothGrid::slideTo(int index, bool immediate, bool select)
@@ -326,6 +339,7 @@ void QorSmoothGrid::slideTo(int index, bool immediate, bool select)
         m_targetY = clampY((index / m_cols) * m_itemHeight);
     if (select) m_selected = index;
     if (immediate) jumpToTarget();
+    keepSliding();
 }
 
 int QorSmoothGrid::postMoveMessage(bool horizontal, bool vertical)
@@ -341,11 +355,15 @@ int QorSmoothGrid::onTimer(int id)
         moveSelectBox();
         return 0;
     }
-    // A finger on the grid owns the offsets.
-    if (m_dragging || !isSliding()) return 0;
+    // A finger on the grid owns the offsets; the release starts the timer again when it flicks.
+    if (m_dragging || !isSliding()) {
+        stopScrollTimer();
+        return 0;
+    }
     if (easeToward(m_posY, m_targetY)) postMoveMessage(false, true);
     if (easeToward(m_posX, m_targetX)) postMoveMessage(true, false);
     invalidateRect();
+    if (!isSliding()) stopScrollTimer();
     return 0;
 }
 
@@ -497,6 +515,7 @@ void QorSmoothGrid::endCellsGesture(int x, int y)
         else
             m_targetY = clampY(m_posY - dy * 1000 / dt);
     }
+    keepSliding();
 }
 
 int QorSmoothGrid::onBarMouseEvent(int x, int y, unsigned kind)

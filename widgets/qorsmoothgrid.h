@@ -59,7 +59,8 @@ public:
     // An item was chosen: notifies the parent, or toggles it in multi-selection mode.
     virtual int onSelect(int index);
 
-    // Starts the 20 ms scroll timer and lays out the scrollbar; the work region is the client area.
+    // Lays out the scrollbar; the work region is the client area. The 20 ms scroll timer runs only
+    // while the view slides toward its target.
     int create(WndBase* parent, const Rect& rect, unsigned style);
     // An owned supplier is deleted when it is replaced and with the grid.
     void setSupplier(GridSupplier* supplier, bool own);
@@ -99,7 +100,8 @@ public:
 
     // Whether a key is to move the focus out of the grid. Needs at least one item.
     bool needMoveFocus(int key);
-    // The scroll timer runs while the grid is active.
+    // An inactive grid does not slide: its scroll timer stops, and starts again on activation when
+    // the view still has somewhere to go.
     int onActivate(bool active);
 
     void setMutiselectionMode(bool on);
@@ -111,6 +113,14 @@ public:
     void setScrollBarWidth(int width);
     int getScrollBarWidth() const { return m_scrollBarWidth; }
     void setScrollBarColor(unsigned short track, unsigned short thumb);
+
+    // The view as it stands, for those who look at it: the scroll offsets and where they ease to,
+    // the cells' area and size, the touch scrollbar's geometry.
+    Point scrollPos() const { return Point{m_posX, m_posY}; }
+    Point scrollTarget() const { return Point{m_targetX, m_targetY}; }
+    const Rect& workRegion() const { return m_workRegion; }
+    Size cellSize() const { return Size{m_itemWidth, m_itemHeight}; }
+    const QorSmoothScrollBar& scrollBar() const { return m_scrollBar; }
 
 protected:
     // Draws one cell, skipped when `clip` (screen coordinates) does not touch it. Returns 0.
@@ -163,12 +173,15 @@ protected:
     unsigned short m_thumbColor = 0x0969;
 
 private:
+    bool m_scrollPaused = false;  // onActivate(false)
     bool isHorizontal() const { return isStyle(SGS_HORIZONTAL); }
     int lineLength() const { return isHorizontal() ? m_rows : m_cols; }
     int itemsPerPage() const { return m_rows * m_cols; }
     // Pages for the touch scrollbar: one more than the full pages.
     int pageCount(int count) const { return (count + itemsPerPage()) / itemsPerPage(); }
     bool isSliding() const { return m_posX != m_targetX || m_posY != m_targetY; }
+    void keepSliding();
+    void stopScrollTimer();
     int countItems() const;
     int clampX(int x) const;
     int clampY(int y) const;

@@ -1,19 +1,15 @@
 // A full repaint of an 800x480 screen holding 7 rows of 20 CJK characters on coloured cells, drawn
-// through a MemDC and flushed, measured against one plain copy of an 800x480 RGB565 frame.
-// The "frame_copies" counter is the repaint's cost in such copies.
+// through a MemDC and flushed through the framebuffer backend, measured against one plain copy of an
+// 800x480 RGB565 frame. The "frame_copies" counter is the repaint's cost in such copies.
+#include "fbdev_runtime.h"
+#include "frame_copy.h"
+
 #include "lumo/dc.h"
 #include "lumo/desktop.h"
-#include "lumo/guiapp.h"
-#include "lumo/guirt.h"
 #include "lumo/screen.h"
 #include "lumo/wnd.h"
 
 #include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -41,50 +37,17 @@ public:
     }
 };
 
-double secondsPerFrameCopy()
-{
-    std::vector<uint16_t> from(kWidth * kHeight, 0x1234), to(kWidth * kHeight);
-    const int copies = 2000;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < copies; ++i) {
-        std::memcpy(to.data(), from.data(), to.size() * sizeof(uint16_t));
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / copies;
-}
-
-void BM_FrameCopy(benchmark::State& state)
-{
-    std::vector<uint16_t> from(kWidth * kHeight, 0x1234), to(kWidth * kHeight);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), to.size() * sizeof(uint16_t));
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_FrameCopy);
-
 void BM_FullRepaint(benchmark::State& state)
 {
-    setenv("KIOSKER_DISPLAY", "headless:800x480", 1);
-    GuiRT rt;
-    rt.init();
-    GuiApp app;
-    app.init("bench");
-    RowsWnd* wnd = new RowsWnd;
+    bench::FbdevRuntime<> runtime;
+    RowsWnd* wnd = new RowsWnd;  // the layer's from create() on
     wnd->create(Rect(0, 0, kWidth, kHeight), WS_VISIBLE, 101);
     wnd->updateWindow();  // fills the glyph cache
-    double copy = secondsPerFrameCopy();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    bench::runInFrameCopies(state, [&] {
         wnd->invalidateRect();
-        rt.desktop().paint();
-        rt.screen().flush();
-    }
-    double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                  static_cast<double>(state.iterations());
-    state.counters["frame_copies"] = each / copy;
+        runtime.rt().desktop().paint();
+        runtime.rt().screen().flush();
+    });
 }
 BENCHMARK(BM_FullRepaint);
 

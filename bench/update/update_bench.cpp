@@ -1,12 +1,15 @@
 // The update screen fed through its socket, as kiosker 7 runs on the device: datagrams from another
 // thread (the updater) go through the notifier, the message queue and the window onto the screen,
-// every new log line scrolling the list to itself.
+// flushed through the framebuffer backend, every new log line scrolling the list to itself.
 //
-// DatagramToScreen: one log line, from its send until the loop is idle with the line painted, the
-// list already long. LogLineBurst: a burst of log lines sent as fast as the socket takes them;
+// DatagramToScreen: one log line, from its send until the loop is idle with the line painted and
+// flushed, the list already long; also in frame copies. LogLineBurst: a burst of log lines sent as fast as the socket takes them;
 // reports the lines per second, the longest single loop step (how long the screen is stuck at
 // worst), the lines' own bytes (UTF-8 and NUL) and what the burst adds to the heap and to the
 // resident memory, per line.
+#include "fbdev_runtime.h"
+#include "frame_copy.h"
+
 #include "charset/charset.h"
 #include "lumo/guiapp.h"
 #include "lumo/guirt.h"
@@ -23,7 +26,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -37,58 +39,46 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// kiosker 7 in this process: a headless screen, the notifier bound in a scratch device root and
-// the update window, with a socket connected to it.
+// kiosker 7 in this process: the framebuffer backend over the fake driver, the notifier bound in the
+// runtime's scratch device root and the update window, with a socket connected to it.
 class UpdateScreen {
 public:
     UpdateScreen()
     {
-        char pattern[] = "/tmp/kiosker-bench-XXXXXX";
-        m_root = mkdtemp(pattern);
-        std::filesystem::create_directory(m_root + "/tmp");
         // The notifier prints every datagram: not into the report.
         std::fflush(stdout);
         m_stdout = dup(STDOUT_FILENO);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         close(null);
-        setenv("KIOSKER_ROOT", m_root.c_str(), 1);
-        setenv("KIOSKER_DISPLAY", "headless:800x480", 1);
-        unsetenv("KIOSKER_SNAPSHOT");
-        m_rt.init();
-        m_app = std::make_unique<GuiApp>();
-        m_app->init("bench");
         QorNotifier::init();
         m_wnd = new UpdateWnd;
         m_wnd->create();
-        m_app->runUntilIdle();
+        m_wnd->showWindow(true);
+        app().runUntilIdle();
 
         m_sender = socket(AF_UNIX, SOCK_DGRAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::string path = m_root + "/tmp/autorun_msg.dat";
+        std::string path = m_runtime.root() + "/tmp/autorun_msg.dat";
         path.copy(address.sun_path, sizeof address.sun_path - 1);
         connect(m_sender, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
     ~UpdateScreen()
     {
         close(m_sender);
-        m_app.reset();
-        std::filesystem::remove_all(m_root);
         std::fflush(stdout);
         dup2(m_stdout, STDOUT_FILENO);
         close(m_stdout);
     }
 
-    GuiApp& app() { return *m_app; }
+    GuiApp& app() { return m_runtime.app(); }
     UpdateWnd& wnd() { return *m_wnd; }
     int sender() const { return m_sender; }
 
 private:
-    std::string m_root;
-    GuiRT m_rt;
-    std::unique_ptr<GuiApp> m_app;
-    UpdateWnd* m_wnd = nullptr;  // deleted with the runtime
+    bench::FbdevRuntime<> m_runtime;
+    UpdateWnd* m_wnd = nullptr;  // the layer's from create() on
     int m_sender = -1;
     int m_stdout = -1;
 };
@@ -128,11 +118,11 @@ void DatagramToScreen(benchmark::State& state)
         send(screen.sender(), line.data(), line.size(), 0);
         screen.app().runUntilIdle();
     }
-    for (auto _ : state) {
+    bench::runInFrameCopies(state, [&] {
         std::string line = logDatagram(n++);
         send(screen.sender(), line.data(), line.size(), 0);
         screen.app().runUntilIdle();
-    }
+    });
     if (screen.wnd().getItemCount() != n) state.SkipWithError("a line was lost");
     state.SetItemsProcessed(state.iterations());
 }

@@ -1,9 +1,12 @@
 // One scroll tick of the update screen's list (a 7-row, one-column grid of 800 x 310 with a line of
 // text in every cell), run through the message loop as the device runs it: the 20 ms timer eases the
-// offset, the grid repaints through its off-screen context and the screen is flushed. Compared with
-// one plain copy of an 800 x 480 RGB565 frame, measured in the same run.
+// offset, the grid repaints through its off-screen context and the screen is flushed through the
+// framebuffer backend. Compared with one plain copy of an 800 x 480 RGB565 frame, measured in the
+// same run.
+#include "fbdev_runtime.h"
+#include "frame_copy.h"
+
 #include "lumo/bitmap.h"
-#include "lumo/clock.h"
 #include "lumo/dc.h"
 #include "lumo/font.h"
 #include "lumo/guiapp.h"
@@ -12,10 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,19 +23,6 @@ namespace {
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 480;
 constexpr int kLines = 60;
-
-// The loop's time, moved by hand: one tick per iteration, no sleeping.
-class StepClock : public Clock {
-public:
-    int64_t monotonicMs() const override { return m_now; }
-    int64_t wallMs() const override { return m_now; }
-    bool advancesByItself() const override { return false; }
-    void sleepMs(int ms) override { m_now += ms; }
-    void advance(int ms) { m_now += ms; }
-
-private:
-    int64_t m_now = 1000;
-};
 
 // Draws its rows the way the update window draws its log lines.
 class LogScreen : public MainWndBase, public GridSupplier {
@@ -80,21 +66,12 @@ private:
     std::vector<std::string> m_lines;
 };
 
-// The grid's offsets, to start the next slide when one has settled.
-class ListGrid : public QorSmoothGrid {
-public:
-    bool settled() const { return m_posY == m_targetY; }
-};
-
 class Scene {
 public:
-    Scene() : m_previous(lumo::setClock(&m_clock))
+    Scene()
     {
-        setenv("KIOSKER_DISPLAY", "headless:800x480", 1);
-        m_rt.init();
-        m_app.init("bench");
         m_screen->create(Rect(0, 0, kScreenWidth, kScreenHeight), WS_VISIBLE | WS_KEYBOARD, 101);
-        ListGrid* grid = new ListGrid;
+        QorSmoothGrid* grid = new QorSmoothGrid;
         m_grid = grid;
         m_screen->m_grid = grid;
         const Rect list(0, 80, kScreenWidth, 390);
@@ -108,81 +85,33 @@ public:
         grid->wndToClient(work);
         grid->setWorkRegion(work);
         grid->setFont(Font::getFont(LogFont("small", -1)));
-        m_app.runUntilIdle();
-    }
-    ~Scene()
-    {
-        delete m_screen;
-        lumo::setClock(m_previous);
+        m_runtime.app().runUntilIdle();
     }
 
-    // One 20 ms tick of the loop, with a slide to the other end whenever the last one has settled.
+    // One 20 ms tick of the loop, with a slide to the other end whenever the last one has settled
+    // (the grid's scroll timer stops when it has).
     void tick()
     {
-        if (m_grid->settled()) {
+        if (m_runtime.rt().msgLoop().msUntilNextTimer() < 0) {
             m_towardsEnd = !m_towardsEnd;
             m_grid->slideTo(m_towardsEnd ? kLines - 1 : 0, false, false);
         }
-        m_clock.advance(20);
-        m_app.step(false);
+        m_runtime.clock().advance(20);
+        m_runtime.app().step(false);
     }
 
 private:
-    StepClock m_clock;
-    Clock* m_previous;
-    GuiRT m_rt;
-    GuiApp m_app;
-    LogScreen* m_screen = new LogScreen;
-    ListGrid* m_grid = nullptr;
+    bench::FbdevRuntime<> m_runtime;
+    LogScreen* m_screen = new LogScreen;  // the layer's from create() on
+    QorSmoothGrid* m_grid = nullptr;
     bool m_towardsEnd = false;
 };
-
-std::vector<uint16_t> s_source(kScreenWidth * kScreenHeight, 0x5acb);
-std::vector<uint16_t> s_target(kScreenWidth * kScreenHeight);
-
-void copyFrame()
-{
-    std::memcpy(s_target.data(), s_source.data(), s_source.size() * sizeof(uint16_t));
-    benchmark::ClobberMemory();
-}
-
-// Nanoseconds of one frame copy, the best of a few rounds.
-double frameCopyNs()
-{
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 200; ++i) copyFrame();
-        std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count() / 200);
-    }
-    return best;
-}
-
-void BM_FrameCopy(benchmark::State& state)
-{
-    for (auto _ : state) copyFrame();
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s_source.size() * sizeof(uint16_t)));
-}
-BENCHMARK(BM_FrameCopy);
-
-// Runs `body` for every iteration and reports its time in frame copies as the counter
-// "frame_copies".
-template <class Body>
-void runInFrameCopies(benchmark::State& state, Body body)
-{
-    const double copyNs = frameCopyNs();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) body();
-    std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-    state.counters["frame_copies"] = spent.count() / static_cast<double>(state.iterations()) / copyNs;
-}
 
 // The goal: at most 6 frame copies' time per tick.
 void BM_GridScrollTick(benchmark::State& state)
 {
     Scene scene;
-    runInFrameCopies(state, [&] { scene.tick(); });
+    bench::runInFrameCopies(state, [&] { scene.tick(); });
 }
 BENCHMARK(BM_GridScrollTick);
 
@@ -192,7 +121,7 @@ void BM_ListAreaFill(benchmark::State& state)
 {
     Bitmap frame(kScreenWidth, kScreenHeight);
     Color color = 0;
-    runInFrameCopies(state, [&] {
+    bench::runInFrameCopies(state, [&] {
         frame.fill(Rect(0, 80, kScreenWidth, 390), ++color);
         benchmark::ClobberMemory();
     });

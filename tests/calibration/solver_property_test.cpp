@@ -1,5 +1,7 @@
 // Random but plausible touch controllers: the integer fit must accept every one of them and agree
 // with a floating-point least-squares fit of the same samples.
+#include "stdout_capture.h"
+
 #include "calibration/solver.h"
 
 #include <gtest/gtest.h>
@@ -156,9 +158,9 @@ struct FitCheck {
 FitCheck checkFit(const Controller& controller, const Samples& s)
 {
     int record[7];
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     const int accepted = TouchPanelSetCalibration(s_samples, s.screenX, s.screenY, s.rawX, s.rawY, record);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = captured.finish();
 
     FitCheck check;
     std::ostringstream problem;

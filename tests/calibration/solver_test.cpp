@@ -1,3 +1,5 @@
+#include "stdout_capture.h"
+
 #include "calibration/solver.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +24,10 @@ struct Fit {
 Fit fit(const Samples& s)
 {
     Fit f{};
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     f.result = TouchPanelSetCalibration(static_cast<int>(s.screenX.size()), s.screenX.data(), s.screenY.data(),
                                         s.rawX.data(), s.rawY.data(), f.record);
-    f.log = testing::internal::GetCapturedStdout();
+    f.log = captured.finish();
     return f;
 }
 
@@ -146,9 +148,9 @@ TEST(CalibrationSolver, ErrorThreshold)
         const int screenY[] = {240, 100};
         const int rawX[] = {400 + c.dx, 100};
         const int rawY[] = {240 + c.dy, 100};
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         EXPECT_EQ(ErrorAnalysis(2, screenX, screenY, rawX, rawY), c.accepted) << c.dx << ", " << c.dy;
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = captured.finish();
         const std::string verdict = log.substr(log.find("Maximum"));
         EXPECT_EQ(verdict, c.verdict) << c.dx << ", " << c.dy;
     }
@@ -181,9 +183,9 @@ TEST(CalibrationSolver, NoSamplesDropTheRecordAndPassRawValuesThrough)
 {
     ASSERT_EQ(fit(identitySamples()).result, 1);
     int record[7] = {-1, -1, -1, -1, -1, -1, -1};
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(TouchPanelSetCalibration(0, nullptr, nullptr, nullptr, nullptr, record), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "calibrating 0 point set\r\n");
+    EXPECT_EQ(captured.finish(), "calibrating 0 point set\r\n");
     EXPECT_EQ(record[DELTA], -1) << "nothing copied out";
     const Mapped m = map(1234, -5);
     EXPECT_EQ(m.x, 1234);

@@ -1,11 +1,11 @@
-// Random input for a bounded time: the conversions must never read outside their input, must
-// always give well-formed results, and must give back what they were given where they can.
-// KIOSKER_FUZZ_SEED=<n> repeats a run; the seed is printed with any failure.
+// Random input: the conversions must never read outside their input, must always give well-formed
+// results, and must give back what they were given where they can. The suite runs a fixed seed and
+// a fixed number of rounds, so that every run checks the same inputs whatever the machine's load;
+// KIOSKER_FUZZ_SEED=<n> and KIOSKER_FUZZ_ROUNDS=<n> explore further by hand.
 #include "charset/charset.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds s_fuzzTime{2500};
+constexpr unsigned s_defaultSeed = 20240611;
+constexpr long s_defaultRounds = 200000;
 
 class Fuzzer {
 public:
@@ -122,8 +123,14 @@ void checkRoundTrip(const std::string& gbk)
 
 unsigned fuzzSeed()
 {
-    const char* fixed = getenv("KIOSKER_FUZZ_SEED");
-    return fixed ? static_cast<unsigned>(strtoul(fixed, nullptr, 10)) : std::random_device{}();
+    const char* chosen = getenv("KIOSKER_FUZZ_SEED");
+    return chosen ? static_cast<unsigned>(strtoul(chosen, nullptr, 10)) : s_defaultSeed;
+}
+
+long fuzzRounds()
+{
+    const char* chosen = getenv("KIOSKER_FUZZ_ROUNDS");
+    return chosen ? strtol(chosen, nullptr, 10) : s_defaultRounds;
 }
 
 }  // namespace
@@ -133,16 +140,12 @@ TEST(CharsetFuzz, RandomInputIsHandledSafely)
     const unsigned seed = fuzzSeed();
     SCOPED_TRACE("KIOSKER_FUZZ_SEED=" + std::to_string(seed));
     Fuzzer fuzzer(seed);
-    const auto end = std::chrono::steady_clock::now() + s_fuzzTime;
-    long rounds = 0;
-    while (std::chrono::steady_clock::now() < end && !HasFailure()) {
-        for (int i = 0; i < 100; ++i, ++rounds) {
-            const std::string bytes = fuzzer.anyBytes();
-            checkStr2Utf8(bytes, static_cast<unsigned short>(fuzzer.pick(CP_UNICODE, 4)));
-            checkUtf82Str(bytes, static_cast<unsigned short>(fuzzer.pick(CP_GBK, CP_BIG5)));
-            checkJudgeCharset(bytes);
-            checkRoundTrip(fuzzer.gbkText());
-        }
+    const long rounds = fuzzRounds();
+    for (long round = 0; round < rounds && !HasFailure(); ++round) {
+        const std::string bytes = fuzzer.anyBytes();
+        checkStr2Utf8(bytes, static_cast<unsigned short>(fuzzer.pick(CP_UNICODE, 4)));
+        checkUtf82Str(bytes, static_cast<unsigned short>(fuzzer.pick(CP_GBK, CP_BIG5)));
+        checkJudgeCharset(bytes);
+        checkRoundTrip(fuzzer.gbkText());
     }
-    RecordProperty("rounds", static_cast<int>(rounds));
 }

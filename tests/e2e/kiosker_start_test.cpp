@@ -62,3 +62,18 @@ TEST_F(KioskerStart, AnyOtherTypeIdlesInTheLoopAndShowsItsScreenOnSigusr1)
         kiosker.wait();
     }
 }
+
+// On the device a screen that nobody can see must not pass for a running quick test: without a
+// framebuffer kiosker says why and ends with a status that is not 0, unless headless was asked for.
+TEST_F(KioskerStart, WithoutAFramebufferItEndsWithAnError)
+{
+    for (const char* display : {"", "fbdev"}) {
+        auto result = testsupport::run(KIOSKER_BINARY, {"7"}, environment(display));
+        EXPECT_EQ(result.status, 1) << display;
+        EXPECT_NE(result.output.find("[Display] cannot use the framebuffer " + root.file("dev/fb0") +
+                                     ": open: No such file or directory"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("UpdateWnd::create()"), std::string::npos) << result.output;
+    }
+}

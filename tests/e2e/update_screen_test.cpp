@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -48,6 +49,16 @@ int countColor(const Bitmap& shot, const Rect& area, Color color)
 long long millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// How often the process has gone to sleep and been woken; -1 when it cannot be read.
+long voluntaryContextSwitches(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
 }
 
 class UpdateScreen : public ::testing::Test {
@@ -144,9 +155,9 @@ TEST_F(UpdateScreen, EndsOneSecondAfterTheLastEndReport)
             ASSERT_TRUE(updater.send("4@", *kiosker));
         }
         EXPECT_EQ(kiosker->wait(std::chrono::seconds(10)), 0) << kiosker->output();
-        long long afterLast = millisecondsSince(last);
-        EXPECT_GE(afterLast, 1000) << endReports;
-        EXPECT_LT(afterLast, 2500) << endReports;  // generous: sanitizer builds are slow to end
+        // Lower bounds only: a loaded machine may be late, never early. The exact second is the
+        // window's own test, on the stand-in clock.
+        EXPECT_GE(millisecondsSince(last), 1000) << endReports;
         EXPECT_GE(millisecondsSince(first), 1000 + 500 * (endReports - 1));
         EXPECT_EQ(countOf(kiosker->output(), "[--I]exit app "), 1u);
         EXPECT_FALSE(std::filesystem::exists(socketPath()));
@@ -168,6 +179,23 @@ TEST_F(UpdateScreen, WithoutAnUpdateWindowDatagramsArePrintedAndDropped)
     EXPECT_EQ(out.find("Receive NULL"), std::string::npos);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_TRUE(kiosker->running());  // nobody took the end report
+    kiosker->signal(SIGKILL);
+}
+
+// Waiting for the next datagram, the program sleeps: it does not wake for a list that does not move.
+TEST_F(UpdateScreen, WaitingForReportsItSleeps)
+{
+    auto kiosker = start("7", "UpdateWnd::create()\n");
+    AutorunClient updater(root.path());
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(updater.send("1@" + gbk("检查升级包"), *kiosker));
+    ASSERT_TRUE(updater.send("3@10", *kiosker));
+    ASSERT_TRUE(updater.sync(*kiosker));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    long before = voluntaryContextSwitches(kiosker->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    long woken = voluntaryContextSwitches(kiosker->pid()) - before;
+    EXPECT_GE(before, 0);
+    EXPECT_LT(woken, 10) << "an idle screen woke " << woken << " times in a second";
     kiosker->signal(SIGKILL);
 }
 

@@ -1,5 +1,7 @@
 // CRC-32 of the environment block and the small text helpers.
 #include "env_fixtures.h"
+#include "stdout_capture.h"
+
 #include "envstore/envblock.h"
 #include "envstore/textutil.h"
 
@@ -109,12 +111,12 @@ TEST(DumpBuf, PrintsSixteenBytesPerLineBetweenMarkers)
 {
     std::vector<unsigned char> data(18);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 15);
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     dump_buf(static_cast<int>(data.size()), data.data());
     std::string expected = "\n----------start\tdump buf length\tis 18----------\n\n";
     for (int i = 0; i < 16; ++i) expected += std::string(1, "0123456789abcdef"[(i * 15) >> 4]) + "0123456789abcdef"[(i * 15) & 15] + "\t";
     expected += "\nf0\tff\t\n----------end\tdump buf----------\n";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(captured.finish(), expected);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::string mtdTable(int partitions)
     return table;
 }
 
-DeviceRoot::DeviceRoot(int partitions) : m_root("KIOSKER_ROOT", m_dir.path())
+DeviceRoot::DeviceRoot(int partitions)
 {
     writeMtd(mtdTable(partitions));
     m_dir.write("dev/.keep", "");

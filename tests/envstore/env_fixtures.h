@@ -55,8 +55,7 @@ public:
     void addFramebufferStandIn() const { m_dir.write("dev/fb0", ""); }
 
 private:
-    testsupport::TempDir m_dir;
-    testsupport::ScopedEnv m_root;
+    testsupport::DeviceRoot m_dir;
 };
 
 // A framebuffer driver that answers the chip-identifier request (or refuses it).

@@ -2,9 +2,11 @@
 // inside the block being written. Afterwards a fresh get must find the old or the new value, and
 // every other variable as it was; the store must also take the next set.
 #include "env_fixtures.h"
+#include "fake_kernel.h"
+#include "stdout_capture.h"
+
 #include "envstore/envblock.h"
 #include "envstore/syspara.h"
-#include "fake_kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +122,9 @@ protected:
     // A set of "target", under whatever kernel the caller installed.
     int setTarget()
     {
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         int result = kel_setsyspara("target", "new");
-        testing::internal::GetCapturedStdout();
+        captured.finish();
         return result;
     }
 
@@ -130,9 +132,9 @@ protected:
     {
         char value[64] = {};
         uint32_t size = sizeof value - 1;
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture capturedAgain;
         int result = kel_getsyspara(name, value, &size);
-        testing::internal::GetCapturedStdout();
+        capturedAgain.finish();
         return result == 0 ? value : "<none>";
     }
 
@@ -145,9 +147,9 @@ protected:
         EXPECT_EQ(get("bootdelay"), "3");
         EXPECT_EQ(get("console"), "ttyS0,115200");
         EXPECT_EQ(get("gone"), "<none>");
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture capturedThird;
         EXPECT_EQ(kel_setsyspara("target", "third"), 0);
-        testing::internal::GetCapturedStdout();
+        capturedThird.finish();
         EXPECT_EQ(get("target"), "third");
         EXPECT_EQ(get("console"), "ttyS0,115200");
     }

@@ -1,9 +1,11 @@
 // The flash driver's environment requests, the back-end choice, the chip identifier and GPIO.
 #include "env_fixtures.h"
+#include "fake_kernel.h"
+#include "stdout_capture.h"
+
 #include "envstore/kernelstore.h"
 #include "envstore/socinfo.h"
 #include "envstore/syspara.h"
-#include "fake_kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -134,13 +136,13 @@ TEST_F(KernelStore, BootenvReportsFailuresOnStandardError)
     useBootenvOnDriverChip();
     char buffer[8];
     uint32_t size = sizeof buffer;
-    testing::internal::CaptureStderr();
+    testsupport::StdoutCapture capturedErr(STDERR_FILENO);
     EXPECT_EQ(kel_getsyspara("absent", buffer, &size), -1);
     m_driver->m_refuse = true;
     EXPECT_EQ(kel_setsyspara("a", "1"), -1);
     m_kernel.unplug(m_root.dir().file("dev/mtd/mtd0"));
     EXPECT_EQ(kel_setsyspara("a", "1"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(capturedErr.finish(),
               "MEMGETENV: No such file or directory\nMEMSETENV: Operation not permitted\n"
               "open flash: No such file or directory\n");
 }
@@ -151,11 +153,11 @@ TEST_F(KernelStore, TextsThatDoNotFitTheRecordAreRefusedBeforeTheDriver)
     std::string longText(200, 'n');
     char buffer[8];
     uint32_t size = sizeof buffer;
-    testing::internal::CaptureStderr();
+    testsupport::StdoutCapture capturedErr(STDERR_FILENO);
     EXPECT_EQ(kel_setsyspara(longText.c_str(), "1"), -1);
     EXPECT_EQ(kel_setsyspara("a", longText.c_str()), -1);
     EXPECT_EQ(kel_getsyspara(longText.c_str(), buffer, &size), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(capturedErr.finish(),
               "environment variable name or value longer than 199 bytes\n"
               "environment variable name or value longer than 199 bytes\n"
               "environment variable name or value longer than 199 bytes\n");
@@ -174,8 +176,8 @@ TEST_F(KernelStore, KioskerVariant)
 
     char buffer[50] = {};
     uint32_t size = sizeof buffer;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testsupport::StdoutCapture captured;
+    testsupport::StdoutCapture capturedErr(STDERR_FILENO);
     EXPECT_EQ(kel_getsyspara("camera_up", buffer, &size), 0);
     EXPECT_STREQ(buffer, "w 0x10 0x1");
     EXPECT_EQ(size, 10u);
@@ -188,8 +190,8 @@ TEST_F(KernelStore, KioskerVariant)
     EXPECT_EQ(driver->m_requests.back().number, 0x81984d15u);
     m_kernel.unplug(m_root.dir().file("dev/mtd0"));
     EXPECT_EQ(kel_setsyspara("camera_chip", "x"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(capturedErr.finish(), "");
+    EXPECT_EQ(captured.finish(), "");
     EXPECT_TRUE(m_driver->m_requests.empty());
 }
 
@@ -214,9 +216,9 @@ TEST_F(KernelStore, ChipIdentifierThroughEitherFramebufferNode)
     uint32_t id = 7;
     uint32_t second = 7;
     std::remove(m_root.dir().file("dev/fb0").c_str());
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(kel_getsocinfo(&id, &second), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kel_getsocinfo error, can't open fb0: 2");
+    EXPECT_EQ(captured.finish(), "kel_getsocinfo error, can't open fb0: 2");
     EXPECT_EQ(id, 0u);
     EXPECT_EQ(second, 0u);
 
@@ -233,9 +235,9 @@ TEST_F(KernelStore, ChipIdentifierThroughEitherFramebufferNode)
     env_use_profile(env_kiosker_profile());
     m_kernel.unplug(m_root.dir().file("dev/fb0"));
     m_kernel.unplug(m_root.dir().file("dev/graphics/fb0"));
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture capturedAgain;
     EXPECT_EQ(kel_getsocinfo(&id, &second), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(capturedAgain.finish(), "");
 }
 
 class FakeGpio : public fake::FakeDevice {
@@ -253,12 +255,12 @@ public:
 TEST_F(KernelStore, GpioCallsPassTheRecordToTheDriver)
 {
     env_use_profile(env_bootenv_profile());
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(kel_gpioset(nullptr), -22);
     uint32_t record = 5;
     EXPECT_EQ(kel_gpioget(&record), -19);
     EXPECT_EQ(m_kernel.openCount(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open /dev/kelgpio failed : No such file or directory");
+    EXPECT_EQ(captured.finish(), "open /dev/kelgpio failed : No such file or directory");
 
     auto gpio = std::make_shared<FakeGpio>();
     m_kernel.add(m_root.dir().file("dev/kelgpio"), gpio);
@@ -268,9 +270,9 @@ TEST_F(KernelStore, GpioCallsPassTheRecordToTheDriver)
     EXPECT_EQ(record, 8u);
     EXPECT_EQ(gpio->m_requests, (std::vector<unsigned long>{0x40043601, 0x40043602, 0xc0043603}));
     gpio->m_result = -5;
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture capturedAgain;
     EXPECT_EQ(kel_gpioget(&record), -5);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "io error : gpio device node");
+    EXPECT_EQ(capturedAgain.finish(), "io error : gpio device node");
     EXPECT_EQ(m_kernel.openCount(), 0);
 }
 

@@ -1,5 +1,7 @@
 // Finding the environment partitions in /proc/mtd.
 #include "env_fixtures.h"
+#include "stdout_capture.h"
+
 #include "envstore/mtdtable.h"
 
 #include <gtest/gtest.h>
@@ -63,9 +65,9 @@ TEST(MtdDiscovery, Table)
         char node2[ENV_NODE_SIZE];
         env_prepare_node(node1);
         env_prepare_node(node2);
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         EXPECT_EQ(env_find_partitions(node1, node2), c.count);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(captured.finish(), c.output);
         EXPECT_EQ(std::string(node1), c.node1);
         EXPECT_EQ(std::string(node2), c.node2);
         EXPECT_EQ(std::string(node1 + std::string(node1).size(), ENV_NODE_SIZE - std::string(node1).size()),
@@ -82,9 +84,9 @@ TEST(MtdDiscovery, MissingTable)
     env_prepare_node(node1);
     env_prepare_node(node2);
     envtest::ScopedProfile verbose(env_bootenv_profile());
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(env_find_partitions(node1, node2), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open file\t/proc/mtd\tfail\n");
+    EXPECT_EQ(captured.finish(), "open file\t/proc/mtd\tfail\n");
 }
 
 TEST(MtdDiscovery, GetMatchIdReturnsTheCharacterAtIndexThree)

@@ -1,5 +1,7 @@
 // Loading the current copy and writing a changed block back, over one and two partitions.
 #include "env_fixtures.h"
+#include "stdout_capture.h"
+
 #include "envstore/partition.h"
 #include "envstore/records.h"
 #include "envstore/syspara.h"
@@ -73,9 +75,9 @@ protected:
     {
         char who[16] = {};
         uint32_t size = sizeof who - 1;
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         int result = kel_getsyspara("who", who, &size);
-        testing::internal::GetCapturedStdout();
+        captured.finish();
         return result == 0 ? who : "fail";
     }
 
@@ -125,9 +127,9 @@ TEST_F(PartitionStore, LoadRules)
         SCOPED_TRACE(std::to_string(c.partitions) + " partitions, " + c.copy1 + " / " + c.copy2);
         prepare(c.partitions, c.copy1, c.copy2);
         mtd_sector = -1;
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         EXPECT_EQ(load(), c.who);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(captured.finish(), c.output);
         if (c.state != 0) {
             EXPECT_EQ(mtd_sector, c.state);
         }
@@ -163,9 +165,9 @@ TEST_F(PartitionStore, WriteBackOfEveryState)
     for (const WriteBackCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.partitions) + " partitions, " + c.copy1 + " / " + c.copy2);
         prepare(c.partitions, c.copy1, c.copy2);
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         EXPECT_EQ(kel_setsyspara("who", "new"), c.result);
-        testing::internal::GetCapturedStdout();
+        captured.finish();
         EXPECT_FALSE(mtd_fd1.valid() || mtd_fd2.valid());
         EXPECT_EQ(describe(m_root->readCopy(1)), c.after1);
         EXPECT_EQ(describe(m_root->readCopy(2)), c.after2);
@@ -176,32 +178,32 @@ TEST_F(PartitionStore, WriteBackOfEveryState)
 TEST_F(PartitionStore, ActiveCopyWithoutSecondPartitionIsNotOverwritten)
 {
     prepare(1, "v1", "-");
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(kel_setsyspara("who", "new"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "open flash error device\tnode is\t/dev/mtdblock \n");
+    EXPECT_EQ(captured.finish(), "open flash error device\tnode is\t/dev/mtdblock \n");
 }
 
 TEST_F(PartitionStore, ReplacesDeletesAndRefusesThroughThePublicCalls)
 {
     prepare(2, "v1", "v0");
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(kel_setsyspara("extra", ""), 0);
     EXPECT_EQ(kel_setsyspara("extra", nullptr), 0);
     std::string before2 = m_root->readCopy(2);
     std::string before1 = m_root->readCopy(1);
     EXPECT_EQ(kel_setsyspara("extra", nullptr), 1);  // deleting an absent name writes nothing
     EXPECT_EQ(kel_setsyspara(nullptr, "x"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured.finish(), "");
     EXPECT_EQ(m_root->readCopy(1), before1);
     EXPECT_EQ(m_root->readCopy(2), before2);
 
     char buffer[4];
     uint32_t size = sizeof buffer;
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture capturedAgain;
     EXPECT_EQ(kel_getsyspara("bootdelay", buffer, &size), 0);
     EXPECT_EQ(std::string(buffer, size), "3");
     EXPECT_EQ(kel_getsyspara(nullptr, buffer, &size), 1);
-    testing::internal::GetCapturedStdout();
+    capturedAgain.finish();
 }
 
 // On a single-copy chip family one partition holds the single layout, written in place; two
@@ -218,9 +220,9 @@ TEST_F(PartitionStore, SingleCopyChipFamilies)
     prepare(1, "-", "-");
     kernel.add(m_root->dir().file("dev/fb0"), framebuffer);
     m_root->writeCopy(1, envtest::block(vars, Layout::Single, 0, true));
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(load(), "fail");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "mtd dev crc32 is not correct\n");
+    EXPECT_EQ(captured.finish(), "mtd dev crc32 is not correct\n");
 
     m_root->writeCopy(1, envtest::block(vars, Layout::Single));
     EXPECT_EQ(load(), "one");

@@ -1,6 +1,8 @@
 // Random blocks, valid CRC included: the record operations and the public calls stay inside the
 // block and keep their promises whatever the bytes are. Meant to run under the sanitizers too.
 #include "env_fixtures.h"
+#include "stdout_capture.h"
+
 #include "envstore/envblock.h"
 #include "envstore/records.h"
 #include "envstore/syspara.h"
@@ -92,19 +94,19 @@ TEST(RecordsFuzz, PublicCallsOnRandomBlocksWithValidCrc)
         std::string name = randomName(random);
         char buffer[200];
         uint32_t size = sizeof buffer;
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         int got = kel_getsyspara(name.c_str(), buffer, &size);
         int set = kel_setsyspara(name.c_str(), "fuzz");
-        testing::internal::GetCapturedStdout();
+        captured.finish();
         EXPECT_TRUE(got == 0 || got == 1);
         EXPECT_TRUE(set == 0 || set == 1);
         // A name that was absent (not merely too long to read) reads back as set; with duplicate
         // records an earlier one would still answer.
         if (set == 0 && got == 1 && size == sizeof buffer) {
             size = sizeof buffer;
-            testing::internal::CaptureStdout();
+            testsupport::StdoutCapture capturedAgain;
             EXPECT_EQ(kel_getsyspara(name.c_str(), buffer, &size), 0) << "round " << round;
-            testing::internal::GetCapturedStdout();
+            capturedAgain.finish();
             EXPECT_EQ(std::string(buffer, size), "fuzz");
         }
     }

@@ -1,5 +1,7 @@
 // Record operations on a block in memory.
 #include "env_fixtures.h"
+#include "stdout_capture.h"
+
 #include "envstore/envblock.h"
 #include "envstore/records.h"
 
@@ -66,9 +68,9 @@ TEST_F(Records, WriteTable)
         SCOPED_TRACE(c.title);
         load(c.before, 'F');
         std::string header = m_block.substr(0, 5);
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         EXPECT_EQ(env_write_para_byte(c.name, c.value ? c.value->c_str() : nullptr, b()), c.result);
-        testing::internal::GetCapturedStdout();
+        captured.finish();
         EXPECT_EQ(usedData(), envtest::records(c.after));
         EXPECT_EQ(m_block.substr(0, 5), header);
     }
@@ -89,9 +91,9 @@ TEST_F(Records, RecordMustFitTheBlock)
     data += std::string(1, '\0') + '\0';
     loadData(data);
     std::string before = m_block;
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(env_write_para_byte("n", std::string(17, 'v').c_str(), b()), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captured.finish(),
               "variable n doesn't fit into the environment block: 21 bytes needed, 20 free\n");
     EXPECT_EQ(m_block, before);
 
@@ -148,9 +150,9 @@ TEST_F(Records, ReadTable)
         char buffer[8];
         std::memset(buffer, '#', sizeof buffer);
         uint32_t size = c.size;
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         EXPECT_EQ(env_read_para(c.name, buffer, b(), &size), c.result);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(captured.finish(), c.output);
         EXPECT_EQ(size, c.sizeAfter);
         EXPECT_EQ(std::string(buffer, sizeof buffer), c.buffer);
     }
@@ -164,15 +166,15 @@ TEST_F(Records, EnvironmentWithoutRecords)
     load({});
     char buffer[8];
     uint32_t size = sizeof buffer;
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(env_read_para("a", buffer, b(), &size), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't search '=' character in flash\na not found...\n");
+    EXPECT_EQ(captured.finish(), "can't search '=' character in flash\na not found...\n");
 
     // A '=' in the filler is no record either.
     load({}, '=');
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture capturedAgain;
     EXPECT_EQ(env_read_para("a", buffer, b(), &size), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a not found...\n");
+    EXPECT_EQ(capturedAgain.finish(), "a not found...\n");
 }
 
 TEST_F(Records, RecordsWithoutEqualsNeverMatch)

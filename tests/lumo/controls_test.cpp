@@ -40,7 +40,6 @@ int rowsWith(const Bitmap& frame, const Rect& area, Color color)
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override { panel->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_TRANSPARENT | WS_KEYBOARD, 101); }
-    void TearDown() override { delete panel; }
     GuiHarness<> gui;
     Panel* panel = new Panel;
 };

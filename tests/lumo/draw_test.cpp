@@ -243,5 +243,4 @@ TEST_F(DrawTest, MemDcDrawsOffScreenAndCopiesOnlyWhatItsContextMayTouch)
     gui.settle();
     EXPECT_EQ(gui.pixel(65, 65), 0xf800);
     EXPECT_EQ(gui.pixel(120, 120), kWhite);
-    delete panel;
 }

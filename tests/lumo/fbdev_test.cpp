@@ -1,15 +1,18 @@
 // The framebuffer display, against a fake framebuffer driver.
 #include "fake_framebuffer.h"
+#include "gui_harness.h"
+#include "stdout_capture.h"
 #include "temp_dir.h"
 
-#include "lumo/fbdev.h"
+#include "lumo/display.h"
+#include "lumo/display/fbdev.h"
 
 #include <gtest/gtest.h>
 
 using fake::FakeFramebuffer;
 using fake::FakeKernel;
-using testsupport::ScopedEnv;
-using testsupport::TempDir;
+using testsupport::DeviceRoot;
+using testsupport::StdoutCapture;
 
 namespace {
 
@@ -21,8 +24,14 @@ protected:
         kernel.add(root.file("dev/fb0"), fb);
         return fb;
     }
-    TempDir root;
-    ScopedEnv rootEnv{"KIOSKER_ROOT", root.path()};
+    std::unique_ptr<FbdevDisplay> open()
+    {
+        std::string error;
+        auto display = FbdevDisplay::open(error);
+        EXPECT_TRUE(display) << error;
+        return display;
+    }
+    DeviceRoot root;
     FakeKernel kernel;
 };
 
@@ -31,7 +40,7 @@ protected:
 TEST_F(FbdevTest, SixteenBitsWithLongLinesGetOnlyTheChangedArea)
 {
     auto fb = plug(100, 50, 16, 256);  // 200 bytes of pixels in each 256-byte line
-    auto display = FbdevDisplay::open();
+    auto display = open();
     ASSERT_TRUE(display);
     EXPECT_EQ(display->width(), 100);
     EXPECT_EQ(display->height(), 50);
@@ -52,7 +61,7 @@ TEST_F(FbdevTest, SixteenBitsWithLongLinesGetOnlyTheChangedArea)
 TEST_F(FbdevTest, ThirtyTwoBitsConvertEachChannel)
 {
     auto fb = plug(64, 32, 32, 64 * 4 + 64);
-    auto display = FbdevDisplay::open();
+    auto display = open();
     ASSERT_TRUE(display);
     struct Case {
         Color in;
@@ -69,36 +78,80 @@ TEST_F(FbdevTest, ThirtyTwoBitsConvertEachChannel)
     EXPECT_EQ(fb->touchedBytes(), 5u * 4 + 4 * 2 * 4);
 }
 
-TEST_F(FbdevTest, AnUnusableFramebufferIsReported)
+// Every value of the driver is checked in 64 bits: sums and products that would wrap in 32 bits
+// cannot sneak a mapping too small for the writes past the checks.
+TEST(FbdevScreenInfo, DriverValuesAreCheckedWithoutOverflow)
 {
+    auto good = [](int bitsPerPixel) {
+        fake::FakeFramebuffer fb(800, 480, bitsPerPixel);
+        return std::make_pair(fb.var, fb.fix);
+    };
     struct Case {
-        int bpp;
-        int lineLength;
-        const char* reason;
+        const char* what;
+        int bitsPerPixel;
+        void (*spoil)(fb_var_screeninfo&, fb_fix_screeninfo&);
+        const char* problem;  // null: usable
     } cases[] = {
-        {8, 0, "only 16 and 32 bits"},
-        {16, 100, "inconsistent"},  // a line shorter than the visible width
+        {"16 bits", 16, [](fb_var_screeninfo&, fb_fix_screeninfo&) {}, nullptr},
+        {"32 bits", 32, [](fb_var_screeninfo&, fb_fix_screeninfo&) {}, nullptr},
+        {"8 bits", 16, [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.bits_per_pixel = 8; }, "only 16 and 32"},
+        {"no width", 16, [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.xres = 0; }, "screen size"},
+        {"huge screen", 32, [](fb_var_screeninfo& v, fb_fix_screeninfo& f) { v.xres = v.yres = 8192; f.line_length = 32768; f.smem_len = 0; },
+         "screen size"},
+        {"short lines", 16, [](fb_var_screeninfo&, fb_fix_screeninfo& f) { f.line_length = 1598; }, "lines shorter"},
+        // (xoffset + xres) * 4 wraps to 1600 in 32 bits.
+        {"wrapping x offset", 32, [](fb_var_screeninfo& v, fb_fix_screeninfo& f) { v.xoffset = 0x40000000u; f.line_length = 3200; },
+         "lines shorter"},
+        // line_length * (yoffset + yres) wraps in 32 bits; and yoffset + yres itself wraps.
+        {"wrapping y offset", 16, [](fb_var_screeninfo& v, fb_fix_screeninfo& f) { v.yoffset = 0xffffff00u; f.smem_len = 0; },
+         "more memory than is mapped"},
+        {"beyond the memory", 16, [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.yoffset = 1; }, "beyond the framebuffer memory"},
+        {"field past the pixel", 16, [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.red.offset = 0xfffffff0u; }, "colour fields"},
+        {"field too long", 32, [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.transp = {24, 0xffffffffu, 0}; }, "colour fields"},
+        {"no green", 16, [](fb_var_screeninfo& v, fb_fix_screeninfo&) { v.green.length = 0; }, "colour fields"},
     };
     for (const Case& c : cases) {
-        plug(100, 10, c.bpp, c.lineLength);
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(FbdevDisplay::open());
-        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.reason), std::string::npos) << c.bpp;
+        auto [var, fix] = good(c.bitsPerPixel);
+        c.spoil(var, fix);
+        uint64_t length = 0;
+        const char* problem = checkScreenInfo(var, fix, length);
+        if (!c.problem) {
+            EXPECT_EQ(problem, nullptr) << c.what << ": " << problem;
+            EXPECT_EQ(length, uint64_t(fix.line_length) * var.yres) << c.what;
+        } else {
+            ASSERT_NE(problem, nullptr) << c.what;
+            EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << c.what << ": " << problem;
+        }
     }
+}
+
+// On the device, a screen that nobody can see must not pass for a running one: the runtime does not
+// come up, and says why.
+TEST_F(FbdevTest, AnUnusableFramebufferIsAnErrorUnlessHeadlessWasAskedFor)
+{
+    plug(100, 10, 8);
+    std::string error;
+    EXPECT_FALSE(FbdevDisplay::open(error));
+    EXPECT_EQ(error, "cannot use the framebuffer " + root.file("dev/fb0") + ": only 16 and 32 bits per pixel are supported");
+
     kernel.unplug(root.file("dev/fb0"));
-    testing::internal::CaptureStdout();
-    std::unique_ptr<DisplayBackend> fallback = openDisplay("fbdev");
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("cannot use the framebuffer"), std::string::npos) << out;
-    EXPECT_NE(out.find("running headless 800x480"), std::string::npos) << out;
-    EXPECT_EQ(fallback->width(), 800);
+    for (const char* choice : {"", "fbdev"}) {
+        testsupport::ScopedEnv display("KIOSKER_DISPLAY", choice);
+        StdoutCapture captured;
+        GuiRT rt;
+        EXPECT_EQ(rt.init(), -1) << choice;
+        EXPECT_FALSE(rt.isUp());
+        EXPECT_EQ(captured.finish(), "[Display] cannot use the framebuffer " + root.file("dev/fb0") +
+                                         ": open: No such file or directory; KIOSKER_DISPLAY=headless runs without a "
+                                         "screen\n");
+    }
 }
 
 TEST_F(FbdevTest, TheMappingIsReleasedWithTheDisplay)
 {
     auto fb = plug(32, 32, 16);
     {
-        auto display = FbdevDisplay::open();
+        auto display = open();
         ASSERT_TRUE(display);
         EXPECT_EQ(fb->mappings, 1);
     }

@@ -1,3 +1,5 @@
+#include "stdout_capture.h"
+
 #include "lumo/image.h"
 #include "lumo/png_writer.h"
 #include "tests/support/temp_dir.h"
@@ -78,9 +80,9 @@ std::string makeBmp(const BmpHeader& h, int width, const std::vector<std::string
 // Runs `load` and returns what it printed.
 std::string loadCapturing(const std::string& path, std::unique_ptr<Bitmap>& bitmap)
 {
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     bitmap.reset(ImageMan::load(path.c_str()));
-    return testing::internal::GetCapturedStdout();
+    return captured.finish();
 }
 
 std::vector<Color> pixelsOf(const Bitmap& bitmap)
@@ -195,7 +197,9 @@ std::vector<BadFile> badBmps()
         {"most negative height", withLe32(good, 22, 0x80000000u), "image too large (3x2147483648)"},
         {"zero width", withLe32(good, 18, 0), "bad dimensions 0x2"},
         {"negative width", withLe32(good, 18, uint32_t(-3)), "bad dimensions -3x2"},
-        {"largest sides, tiny file", withLe32(withLe32(good, 18, 8192), 22, 8192), "truncated pixel data"},
+        {"most pixels, tiny file", withLe32(withLe32(good, 18, 8192), 22, 512), "truncated pixel data"},
+        {"sides allowed, too many pixels", withLe32(withLe32(good, 18, 8192), 22, 513), "image too large (8192x513)"},
+        {"square, too many pixels", withLe32(withLe32(good, 18, 2049), 22, 2049), "image too large (2049x2049)"},
         {"run-length compression", withLe32(palette8, 30, 1), "unsupported compression 1"},
         {"bit fields on 24-bit pixels", withLe32(good, 30, 3), "colour masks with 24-bit pixels"},
         {"unknown header size", withLe32(good, 14, 64), "unsupported BMP header size 64"},
@@ -246,7 +250,7 @@ TEST(ImageManLoad, SurvivesAnyChangeOfOneHeaderByte)
         std::string good = makeBmp(c.header, 3, c.rows);
         size_t headerEnd = good.size() - 2 * ((3 * c.header.bitsPerPixel + 31) / 32 * 4);
         size_t refused = 0;
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         for (size_t at = 0; at < headerEnd; ++at) {
             for (uint8_t value : values) {
                 std::string changed = good;
@@ -255,7 +259,7 @@ TEST(ImageManLoad, SurvivesAnyChangeOfOneHeaderByte)
                 refused += !bitmap;
             }
         }
-        std::string printed = testing::internal::GetCapturedStdout();
+        std::string printed = captured.finish();
         EXPECT_EQ(size_t(std::count(printed.begin(), printed.end(), '\n')), refused);
     }
 }
@@ -426,6 +430,11 @@ TEST(ImageManPng, RefusesOversizedPictures)
     EXPECT_EQ(loadCapturing(dir.file("wide.png"), bitmap),
               "[ImageMan] cannot load " + dir.file("wide.png") + ": image too large (8193x1)\n");
     EXPECT_FALSE(bitmap);
+    // Capped by the pixels, whatever the shape.
+    ASSERT_EQ(writePng(Bitmap(2049, 2048), dir.file("big.png").c_str()), 0);
+    EXPECT_EQ(loadCapturing(dir.file("big.png"), bitmap),
+              "[ImageMan] cannot load " + dir.file("big.png") + ": image too large (2049x2048)\n");
+    EXPECT_FALSE(bitmap);
 }
 
 TEST(WritePng, ReportsFailureAndKeepsTheOldFile)
@@ -433,15 +442,15 @@ TEST(WritePng, ReportsFailureAndKeepsTheOldFile)
     TempDir dir;
     std::string path = dir.write("snap.png", "old");
 
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(writePng(Bitmap(0, 0), path.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[PngWriter] cannot write " + path + ": empty picture\n");
+    EXPECT_EQ(captured.finish(), "[PngWriter] cannot write " + path + ": empty picture\n");
     EXPECT_EQ(dir.read("snap.png"), "old");
 
     std::string unreachable = dir.file("no/such/dir/snap.png");
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture capturedAgain;
     EXPECT_EQ(writePng(Bitmap(2, 2), unreachable.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capturedAgain.finish(),
               "[PngWriter] cannot write " + unreachable + ": No such file or directory\n");
 }
 

@@ -1,3 +1,5 @@
+#include "stdout_capture.h"
+
 #include "lumo/inifile.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,9 +36,9 @@ const char kConfig[] =
 std::string openCapturing(IniFile& ini, const TempDir& dir, const std::string& content, int& result)
 {
     std::string path = dir.write("config.ini", content);
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     result = ini.open(path.c_str());
-    return testing::internal::GetCapturedStdout();
+    return captured.finish();
 }
 
 std::string valueOf(const IniFile& ini, const char* section, const char* key)
@@ -132,10 +134,10 @@ TEST(IniFile, OpenReplacesAndFailuresForget)
     EXPECT_EQ(valueOf(ini, "a", "new"), "<absent>");
 
     openCapturing(ini, dir, "[a]\nnew = 2\n", result);
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_LT(ini.open(dir.file("missing.ini").c_str()), 0);
     EXPECT_LT(ini.open(dir.path().c_str()), 0);  // a directory is not a file
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // callers print their own message
+    EXPECT_EQ(captured.finish(), "");  // callers print their own message
     EXPECT_EQ(valueOf(ini, "a", "new"), "<absent>");
 }
 

@@ -1,5 +1,7 @@
 // The message loop: the order of a step, timers, descriptor handlers, wake-ups and exit.
+#include "fake_kernel.h"
 #include "gui_harness.h"
+#include "stdout_capture.h"
 
 #include "lumo/msgloop.h"
 #include "lumo/wnd.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <cstring>
 #include <pthread.h>
 #include <string>
@@ -67,12 +71,14 @@ protected:
 // Reads one byte per call, as a device handler reads one record.
 struct ByteReader : EventHandler {
     int reads = 0;
+    std::vector<short> hangups;
     int onRead(int fd) override
     {
         char c;
-        if (read(fd, &c, 1) == 1) ++reads;
+        if (sysio::read(fd, &c, 1) == 1) ++reads;
         return 0;
     }
+    void onHangup(int, short revents) override { hangups.push_back(revents); }
 };
 
 LUMOMessage messageFor(WndBase* target, int id, int param1 = 0)
@@ -100,7 +106,6 @@ TEST_F(LoopTest, AStepDeliversMessagesThenTimersThenPaintsThenIdles)
     gui.app().step(false);
     std::vector<std::string> expected{"filter 40", "message 40", "timer " + std::to_string(timer), "paint", "idle"};
     EXPECT_EQ(journal, expected);
-    delete wnd;
 }
 
 TEST_F(LoopTest, FilteredMessagesNeverReachTheWindowAndLoseTheirText)
@@ -114,7 +119,6 @@ TEST_F(LoopTest, FilteredMessagesNeverReachTheWindowAndLoseTheirText)
     gui.settle();
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "message 77"), 0);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "message 78"), 1);
-    delete wnd;
 }
 
 TEST_F(LoopTest, WindowAndLoopTimersRepeatUntilKilledAndSkipMissedPeriods)
@@ -145,7 +149,6 @@ TEST_F(LoopTest, WindowAndLoopTimersRepeatUntilKilledAndSkipMissedPeriods)
     gui.advance(100);
     EXPECT_EQ(s_loopTicks, 3);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "timer " + std::to_string(windowTimer)), 0);
-    delete wnd;
 }
 
 TEST_F(LoopTest, ATimerMayDeleteItselfAndAnotherOneDueAtTheSameTime)
@@ -204,6 +207,47 @@ TEST_F(LoopTest, ABurstOfInputIsReadInOneStepUpToALimit)
     close(fds[1]);
 }
 
+// A device that goes away, or a writer that hangs up: what is left is read, then the handler is let
+// go of and told, and the loop settles instead of spinning on a descriptor that stays "ready".
+TEST_F(LoopTest, AHangUpWithoutInputUnregistersTheHandler)
+{
+    MsgLoop& loop = gui.app().msgLoop();
+    ByteReader reader;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(loop.registerHandler(fds[0], &reader), 0);
+    ASSERT_EQ(write(fds[1], "ab", 2), 2);
+    close(fds[1]);
+    gui.settle();
+    EXPECT_EQ(reader.reads, 2);
+    EXPECT_EQ(reader.hangups, std::vector<short>{POLLHUP});
+    EXPECT_EQ(loop.unregisterHandler(fds[0]), -1);
+    close(fds[0]);
+
+    testsupport::DeviceRoot root;
+    fake::FakeKernel kernel;
+    struct Keys : fake::FakeDevice {
+        ssize_t read(int, void* buf, size_t) override
+        {
+            static_cast<char*>(buf)[0] = 'k';
+            return 1;
+        }
+    };
+    kernel.add(root.file("dev/input/event3"), std::make_shared<Keys>());
+    ByteReader keys;
+    int fd = sysio::open(root.file("dev/input/event3").c_str(), O_RDONLY);
+    ASSERT_EQ(loop.registerHandler(fd, &keys), 0);
+    fake::FakeDevice::setReadable(fd, true);
+    gui.app().step(false);
+    EXPECT_EQ(keys.reads, 64);  // readable until told otherwise: one burst per step
+    fake::FakeDevice::setReadable(fd, false);
+    kernel.unplug(root.file("dev/input/event3"));
+    gui.settle();
+    EXPECT_EQ(keys.hangups, std::vector<short>{POLLHUP | POLLERR});
+    EXPECT_EQ(loop.unregisterHandler(fd), -1);
+    sysio::close(fd);
+}
+
 namespace {
 MsgLoop* s_wokenLoop = nullptr;
 void wakeFromSignal(int) { s_wokenLoop->wakeup(); }
@@ -242,7 +286,6 @@ TEST_F(LoopTest, ExitEndsRunAfterTheCurrentStep)
     EXPECT_EQ(gui.app().run(), 7);
     // The step that asked for the end still delivered what it had.
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "message 51"), 1);
-    delete wnd;
 }
 
 TEST_F(LoopTest, ALoopThatNeverSettlesIsReported)
@@ -257,8 +300,7 @@ TEST_F(LoopTest, ALoopThatNeverSettlesIsReported)
     Echo* echo = new Echo;
     echo->create(Rect(0, 0, 1, 1), 0, 9);
     echo->postMsg(60);
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_FALSE(gui.app().runUntilIdle(100));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("still busy"), std::string::npos);
-    delete echo;
+    EXPECT_NE(captured.finish().find("still busy"), std::string::npos);
 }

@@ -1,5 +1,6 @@
 // The screen: snapshots (on SIGUSR1 and at the end), the cursor sprite, displays.
 #include "gui_harness.h"
+#include "stdout_capture.h"
 
 #include "lumo/cursor.h"
 #include "lumo/dc.h"
@@ -11,8 +12,11 @@
 
 #include <csignal>
 #include <memory>
+#include <string>
+#include <vector>
 
 using testsupport::ScopedEnv;
+using testsupport::StdoutCapture;
 using testsupport::TempDir;
 
 namespace {
@@ -43,10 +47,10 @@ TEST(Screen, SnapshotsShowTheScreenWithTheCursorOnSignalAndAtTheEnd)
         Cursor::setPos(10, 20);
         Cursor::setVisible(true);
 
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         raise(SIGUSR1);
         ASSERT_TRUE(app.runUntilIdle());
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("snapshot written"), std::string::npos);
+        EXPECT_NE(captured.finish().find("snapshot written"), std::string::npos);
         auto picture = load(shot);
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->width(), 320);
@@ -73,28 +77,77 @@ TEST(Screen, CursorPicturesComeFromFilesAndAMissingOneIsReported)
     Bitmap picture(3, 3, kGreen);
     ASSERT_EQ(writePng(picture, dir.file("cursor.png").c_str()), 0);
     EXPECT_EQ(Cursor::create(dir.file("cursor.png").c_str(), kKey), 0);
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(Cursor::create(dir.file("missing.bmp").c_str(), kKey), -1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot load"), std::string::npos);
+    EXPECT_NE(captured.finish().find("cannot load"), std::string::npos);
     EXPECT_EQ(gui.rt().screen().cursorPicture()->width(), 3);  // the earlier picture stays
 }
 
-TEST(Screen, DisplaySpecifications)
+TEST(Screen, KioskerDisplayChoosesABackendFromTheTable)
 {
     struct Case {
         const char* choice;
-        int width, height;
-        bool reported;
+        int width, height;  // 0: refused, with a line that says why
+        const char* said;
     } cases[] = {
-        {"headless", 800, 480, false},    {"headless:1024x600", 1024, 600, false}, {"headless:0x5", 800, 480, true},
-        {"headless:99999x5", 800, 480, true}, {"headless:12x", 800, 480, true},   {"nonsense", 800, 480, true},
+        {"headless", 800, 480, ""},
+        {"headless:1024x600", 1024, 600, ""},
+        {"headless:4096x4096", 4096, 4096, ""},
+        {"headless:0x5", 0, 0, "bad headless size \"0x5\""},
+        {"headless:8192x8192", 0, 0, "bad headless size"},
+        {"headless:99999x5", 0, 0, "bad headless size"},
+        {"headless:12x", 0, 0, "bad headless size"},
+        {"nonsense", 0, 0, "no display \"nonsense\" here; there are: fbdev, headless\n"},
+        {"fbdev:fast", 0, 0, "fbdev takes no options"},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        StdoutCapture captured;
         std::unique_ptr<DisplayBackend> display = openDisplay(c.choice);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = captured.finish();
+        EXPECT_NE(out.find(c.said), std::string::npos) << c.choice << ": " << out;
+        if (!c.width) {
+            EXPECT_FALSE(display) << c.choice;
+            EXPECT_NE(out, "") << c.choice;
+            continue;
+        }
+        ASSERT_TRUE(display) << c.choice;
+        EXPECT_EQ(out, "") << c.choice;
         EXPECT_EQ(display->width(), c.width) << c.choice;
         EXPECT_EQ(display->height(), c.height) << c.choice;
-        EXPECT_EQ(!out.empty(), c.reported) << c.choice << ": " << out;
     }
+}
+
+namespace {
+
+// Counts what the screen hands it.
+class CountingDisplay : public DisplayBackend {
+public:
+    explicit CountingDisplay(std::vector<std::string>& calls) : m_calls(calls) {}
+    int width() const override { return 320; }
+    int height() const override { return 240; }
+    void flush(const Bitmap&, const Rect&) override { m_calls.push_back("flush"); }
+    void endFrame() override { m_calls.push_back("end of frame"); }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+}  // namespace
+
+TEST(Screen, AStepWritesItsChangedAreasThenEndsTheFrameOnce)
+{
+    std::vector<std::string> calls;
+    testsupport::GuiHarness<> gui(std::make_unique<CountingDisplay>(calls));
+    gui.settle();
+    calls.clear();
+    WndDC screen(nullptr);
+    screen.fillRect(Rect(0, 0, 10, 10), kRed);
+    screen.fillRect(Rect(100, 100, 110, 110), kRed);
+    screen.fillRect(Rect(200, 200, 210, 210), kRed);
+    gui.app().step(false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"flush", "flush", "flush", "end of frame"}));
+
+    calls.clear();
+    gui.app().step(false);  // nothing changed: nothing to show
+    EXPECT_TRUE(calls.empty());
 }

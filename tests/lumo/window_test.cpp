@@ -107,7 +107,6 @@ TEST_F(WindowTest, PaintsBottomToTopParentsFirstClippedToTheInvalidArea)
     EXPECT_EQ(gui.pixel(52, 52), kYellow);
     EXPECT_EQ(gui.pixel(62, 62), kGreen);
     EXPECT_EQ(gui.pixel(5, 5), kRed);
-    delete top;
 }
 
 TEST_F(WindowTest, StackingActivationAndTopmostWindows)
@@ -140,8 +139,6 @@ TEST_F(WindowTest, StackingActivationAndTopmostWindows)
     later->showWindow(false);
     gui.settle();
     EXPECT_EQ(s_events, (std::vector<std::string>{"inactive later", "active first", "paint first"}));
-    delete later;
-    delete first;
 }
 
 TEST_F(WindowTest, DestroyedWindowsAreDeletedAfterTheirHandlersReturn)
@@ -166,14 +163,6 @@ TEST_F(WindowTest, DestroyedWindowsAreDeletedAfterTheirHandlersReturn)
     EXPECT_EQ(count("deleted box"), 1);
     EXPECT_EQ(count("deleted box child"), 1);
     EXPECT_EQ(gui.app().getTopWnd(), owner);
-
-    // A window that is not auto-delete outlives its destruction; its creator deletes it.
-    owner->destroy();
-    gui.settle();
-    EXPECT_EQ(count("deleted owner"), 0);
-    EXPECT_EQ(gui.app().getTopWnd(), nullptr);
-    delete owner;
-    EXPECT_EQ(count("deleted owner"), 1);
 }
 
 TEST_F(WindowTest, PointerIsCapturedByThePressedWindowAndAClickNotifiesTheParent)
@@ -197,7 +186,6 @@ TEST_F(WindowTest, PointerIsCapturedByThePressedWindowAndAClickNotifiesTheParent
     // A press on the top window outside the button goes to the top window.
     gui.tap(20, 20);
     EXPECT_EQ(count("top notified 32 by child"), 1);
-    delete top;
 }
 
 TEST_F(WindowTest, KeysGoToTheFocusedWindowAndArrowsMoveTheFocus)
@@ -231,7 +219,6 @@ TEST_F(WindowTest, KeysGoToTheFocusedWindowAndArrowsMoveTheFocus)
 
     gui.key(VK_Up);
     EXPECT_TRUE(first->isStatus(WST_FOCUS));
-    delete top;
 }
 
 TEST_F(WindowTest, RectanglesThatAreEmptyOrNegativeDrawAndBreakNothing)
@@ -247,5 +234,4 @@ TEST_F(WindowTest, RectanglesThatAreEmptyOrNegativeDrawAndBreakNothing)
     dc.drawText(Rect(0, 0, -5, -5), "abc", DT_CENTER);
     dc.drawBitmap(-100, -100, nullptr);
     EXPECT_EQ(gui.pixel(5, 5), 0);
-    delete top;
 }

@@ -1,13 +1,14 @@
 // Child processes: the SIGCHLD handler reaps and logs them, the next idle step reports them.
 #include "gui_harness.h"
-#include "temp_dir.h"
+#include "stdout_capture.h"
 
 #include "shell/qorguiapp.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
+#include <csignal>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -17,38 +18,8 @@ using testsupport::GuiHarness;
 
 namespace {
 
-// Standard output into a file for the whole test: the SIGCHLD handler writes at any moment, so the
-// capture must never be switched off in between.
-class StdoutFile {
-public:
-    StdoutFile() : m_saved(dup(STDOUT_FILENO))
-    {
-        fflush(stdout);
-        int fd = open(m_dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
-    }
-    ~StdoutFile()
-    {
-        fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-    std::string text()
-    {
-        fflush(stdout);
-        return m_dir.read("out");
-    }
-
-private:
-    testsupport::TempDir m_dir;
-    int m_saved;
-};
-
 class ChildrenTest : public ::testing::Test {
 protected:
-    void TearDown() override { signal(SIGCHLD, SIG_DFL); }
-
     pid_t spawnChild()
     {
         pid_t pid = fork();
@@ -68,7 +39,8 @@ protected:
     static std::string reported(pid_t pid) { return "unknown process " + std::to_string(pid) + " terminated.\n"; }
 
     GuiHarness<QorGuiApp> gui;
-    StdoutFile out;
+    // For the whole test: the SIGCHLD handler writes at any moment, so the capture never pauses.
+    testsupport::StdoutCapture out;
 };
 
 }  // namespace
@@ -100,4 +72,32 @@ TEST_F(ChildrenTest, AChildItsStarterAlreadyReapedIsLoggedAllTheSame)
     ASSERT_TRUE(printed("child process "));
     gui.settle();
     EXPECT_NE(out.text().find("unknown process "), std::string::npos) << out.text();
+}
+
+// The handler runs between any two instructions of the loop: whatever errno the interrupted code was
+// about to read, it reads it unchanged.
+TEST_F(ChildrenTest, TheHandlerLeavesErrnoAsItWas)
+{
+    errno = EDOM;
+    raise(SIGCHLD);  // as if a child ended: the handler's waitpid fails with ECHILD
+    EXPECT_EQ(errno, EDOM);
+    ASSERT_TRUE(printed("child process " + std::to_string(getpid()) + " exited\n"));
+    gui.settle();
+    EXPECT_NE(out.text().find(reported(getpid())), std::string::npos) << out.text();
+}
+
+// The handler belongs to the application object that installed it, and goes with it.
+TEST(ChildrenHandler, GoesWithItsApplicationObject)
+{
+    auto current = [] {
+        struct sigaction action {};
+        sigaction(SIGCHLD, nullptr, &action);
+        return action.sa_handler;
+    };
+    ASSERT_EQ(current(), SIG_DFL);
+    {
+        GuiHarness<QorGuiApp> gui;
+        EXPECT_NE(current(), SIG_DFL);
+    }
+    EXPECT_EQ(current(), SIG_DFL);
 }

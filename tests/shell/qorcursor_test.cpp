@@ -1,5 +1,6 @@
 // The cursor: which picture shows, and whether it shows, for the pointer mode and the status.
 #include "gui_harness.h"
+#include "stdout_capture.h"
 #include "temp_dir.h"
 
 #include "lumo/cursor.h"
@@ -146,9 +147,9 @@ TEST(CursorWithoutPictures, MissingFilesShowNoPictureAndStopNothing)
     TempDir empty;
     ScopedCwd cwd(empty.path());
     GuiHarness<> gui;
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     EXPECT_EQ(QorCursor::init(), 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = captured.finish();
     EXPECT_NE(out.find("cannot load res/cursor_busy.bmp"), std::string::npos) << out;
     QorCursor::setType(false);
     QorCursor::setStatus(CURSOR_BUSY);

@@ -1,6 +1,7 @@
 // The application object: message filtering, the external program and its "Loading" window,
 // the listeners.
 #include "gui_harness.h"
+#include "stdout_capture.h"
 
 #include "lumo/dc.h"
 #include "lumo/keys.h"
@@ -47,8 +48,6 @@ protected:
         main->create(Rect(0, 0, 800, 480), 0x47, 101);
         gui.settle();
     }
-    void TearDown() override { signal(SIGCHLD, SIG_DFL); }
-
     GuiHarness<QorGuiApp> gui;
     MainWindow* main = new MainWindow;
 };
@@ -113,9 +112,9 @@ TEST_F(QorGuiAppTest, AnExternalProgramCoversTheScreenAndTakesTheKeysUntilItEnds
     app.setExternAppNotify(second, true);
     app.setExternAppNotify(first, true);
 
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture atTheStart;
     app.setExternalApp(4242, true, true, "player");
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = atTheStart.finish();
     EXPECT_NE(out.find("ExternApp exit, close input.\ns_dummyWindow = "), std::string::npos) << out;
     EXPECT_TRUE(app.externalAppExist());
     EXPECT_NE(dynamic_cast<DummyWindow*>(app.getTopWnd()), nullptr);
@@ -123,18 +122,18 @@ TEST_F(QorGuiAppTest, AnExternalProgramCoversTheScreenAndTakesTheKeysUntilItEnds
     EXPECT_GT(whitePixels(gui.frame()), 100);
     EXPECT_EQ(s_heard, (std::vector<std::string>{"first started", "second started", "third started"}));
 
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture keys;
     gui.key(VK_Escape);
     gui.key('a');
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "filt VK_Escape\n");
+    EXPECT_EQ(keys.finish(), "filt VK_Escape\n");
     EXPECT_TRUE(main->keys.empty());
 
     // Its end, as the SIGCHLD handler reports it.
     s_heard.clear();
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture atTheEnd;
     app.childExited(4242);
     gui.settle();
-    out = testing::internal::GetCapturedStdout();
+    out = atTheEnd.finish();
     EXPECT_NE(out.find("ExternApp 4242 terminated.\nExternApp exit, close input.\ns_dummyWindow = "), std::string::npos)
         << out;
     EXPECT_NE(out.find("close dummywindow \n"), std::string::npos) << out;
@@ -150,10 +149,10 @@ TEST_F(QorGuiAppTest, AnExternalProgramCoversTheScreenAndTakesTheKeysUntilItEnds
 TEST_F(QorGuiAppTest, AChildThatIsNotTheExternalProgramIsOnlyReported)
 {
     gui.app().setExternalApp(77, true, false, nullptr);
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     gui.app().childExited(78);
     gui.settle();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown process 78 terminated.\n");
+    EXPECT_EQ(captured.finish(), "unknown process 78 terminated.\n");
     EXPECT_TRUE(gui.app().externalAppExist());
     gui.app().childExited(77);
     gui.settle();
@@ -172,7 +171,6 @@ TEST_F(QorGuiAppTest, TheLoadingWindowPaintsItsTextOnce)
     gui.settle();
     cover->destroy();
     gui.settle();
-    delete cover;
     EXPECT_EQ(whitePixels(gui.frame()), 0);
     gui.app().childExited(5);
     gui.settle();

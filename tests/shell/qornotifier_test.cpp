@@ -1,6 +1,9 @@
 // The autorun channel: datagrams to "/tmp/autorun_msg.dat" (under the device root) become messages
 // 0x2003 for window 101.
+#include "fake_kernel.h"
 #include "gui_harness.h"
+#include "heap_usage.h"
+#include "stdout_capture.h"
 #include "temp_dir.h"
 
 #include "lumo/wnd.h"
@@ -19,9 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
+using fake::FakeKernel;
+using testsupport::DeviceRoot;
 using testsupport::GuiHarness;
 using testsupport::ScopedEnv;
-using testsupport::TempDir;
+using testsupport::StdoutCapture;
 
 namespace {
 
@@ -53,9 +58,9 @@ public:
     int handleMessage(LUMOMessage& msg) override
     {
         if (msg.id == MSG_AUTORUN) {
-            received.push_back(Received{msg.param1, msg.param2, msg.text != nullptr, msg.text ? msg.text : ""});
-            std::free(msg.text);
-            msg.text = nullptr;
+            char* text = takeMessageText(msg);
+            received.push_back(Received{msg.param1, msg.param2, text != nullptr, text ? text : ""});
+            std::free(text);
         }
         return MainWndBase::handleMessage(msg);
     }
@@ -66,15 +71,10 @@ class NotifierTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mkdir(root.file("tmp").c_str(), 0755);
         ASSERT_EQ(QorNotifier::init(), 0);
         ASSERT_EQ(connect(m_sender, reinterpret_cast<const sockaddr*>(&m_address), sizeof m_address), 0);
     }
-    void TearDown() override
-    {
-        close(m_sender);
-        signal(SIGCHLD, SIG_DFL);
-    }
+    void TearDown() override { close(m_sender); }
 
     ReportWindow& openWindow101()
     {
@@ -91,8 +91,7 @@ protected:
         }
     }
 
-    TempDir root;
-    ScopedEnv rootEnv{"KIOSKER_ROOT", root.path()};
+    DeviceRoot root;
     GuiHarness<QorGuiApp> gui;
     int m_sender = socket(AF_UNIX, SOCK_DGRAM, 0);
     sockaddr_un m_address = [this] {
@@ -186,10 +185,10 @@ TEST(AutorunDatagram, TheMessageCarriesACopyOfTheText)
 TEST_F(NotifierTest, DatagramsBecomeMessagesForWindow101InTheirOrder)
 {
     ReportWindow& wnd = openWindow101();
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     for (const char* datagram : {"1@Copying files", "3@45", "7", "@hello", "2@", "1234567890@x", "5@a@b"}) send(datagram);
     gui.settle();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captured.finish(),
               "[QorNotifier::onRead()] 1@Copying files\n"
               "[QorNotifier::onRead()] 3@45\n"
               "[QorNotifier::onRead()] 7\n"
@@ -212,11 +211,11 @@ TEST_F(NotifierTest, DatagramsBecomeMessagesForWindow101InTheirOrder)
 
 TEST_F(NotifierTest, WithoutWindow101DatagramsArePrintedAndDropped)
 {
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     send("1@nobody listens");
     send("7");
     gui.settle();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captured.finish(),
               "[QorNotifier::onRead()] 1@nobody listens\n"
               "[QorNotifier::onRead()] 7\n");
     EXPECT_EQ(gui.app().queuedMessages(), 0u);
@@ -225,7 +224,7 @@ TEST_F(NotifierTest, WithoutWindow101DatagramsArePrintedAndDropped)
 TEST_F(NotifierTest, OddDatagramsNeitherCrashNorHoldUpTheNextOnes)
 {
     ReportWindow& wnd = openWindow101();
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     send("");                                   // empty: not even printed
     send("1@" + std::string(1022, 'x'));         // exactly 1024 bytes
     send("1@" + std::string(3000, 'y'));         // cut to 1024 by the socket
@@ -234,7 +233,7 @@ TEST_F(NotifierTest, OddDatagramsNeitherCrashNorHoldUpTheNextOnes)
     for (int i = 0; i < 2000; ++i) send("3@" + std::to_string(i % 101));  // a burst
     send("2@still here");
     gui.settle();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = captured.finish();
 
     EXPECT_EQ(out.find("[QorNotifier::onRead()] \n"), std::string::npos);
     EXPECT_NE(out.find("[QorNotifier::onRead()] 1@" + std::string(1022, 'x') + "\n"), std::string::npos);
@@ -250,8 +249,7 @@ TEST_F(NotifierTest, OddDatagramsNeitherCrashNorHoldUpTheNextOnes)
 
 TEST(NotifierInit, ReplacesAStaleFileAndFailsClearlyWhereItCannotBind)
 {
-    TempDir root;
-    ScopedEnv rootEnv("KIOSKER_ROOT", root.path());
+    DeviceRoot root;
     GuiHarness<QorGuiApp> gui;
     // A file left over from an earlier run does not stand in the way.
     root.write("tmp/autorun_msg.dat", "stale");
@@ -270,9 +268,47 @@ TEST(NotifierInit, ReplacesAStaleFileAndFailsClearlyWhereItCannotBind)
     };
     for (const Case& c : cases) {
         ScopedEnv otherRoot("KIOSKER_ROOT", c.root);
-        testing::internal::CaptureStderr();
+        testsupport::StdoutCapture capturedErr(STDERR_FILENO);
         EXPECT_EQ(QorNotifier::init(), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(capturedErr.finish(), c.error);
     }
-    signal(SIGCHLD, SIG_DFL);
+}
+
+// The texts that the channel copies belong to the receiver; a window 101 that takes none of them (a
+// quick test window reads only the numbers) must not leak one per datagram.
+TEST_F(NotifierTest, DatagramsToAWindowThatIgnoresThemLeakNothing)
+{
+    (new MainWndBase)->create(Rect(0, 0, 800, 480), 0x47, 101);
+    StdoutCapture quiet;
+    const std::string line = "1@" + std::string(900, 'x');
+    auto flood = [&] {
+        for (int i = 0; i < 1000; ++i) send(line);
+        gui.settle();
+    };
+    flood();  // the loop's and the output's buffers reach their size
+    size_t before = testsupport::heapInUse();
+    flood();
+    EXPECT_LT(testsupport::heapInUse(), before + 100 * 1000) << "the texts of ignored datagrams were kept";
+}
+
+// EINTR and EAGAIN on the socket are no errors: nothing is printed, nothing is lost, and the loop
+// reads the datagram once the socket gives it. Another error is reported and the channel goes on.
+TEST_F(NotifierTest, InterruptedAndEmptyReceivesLoseNothing)
+{
+    ReportWindow& wnd = openWindow101();
+    FakeKernel kernel;
+    StdoutCapture out;
+    StdoutCapture err(STDERR_FILENO);
+    kernel.failNext(FakeKernel::Call::poll, FakeKernel::kAnyFd, {EINTR});
+    kernel.failNext(FakeKernel::Call::recvfrom, FakeKernel::kAnyFd, {EINTR, EAGAIN, EINTR});
+    send("3@45");
+    gui.settle();
+    kernel.failNext(FakeKernel::Call::recvfrom, FakeKernel::kAnyFd, {ENOBUFS});
+    send("2@after an error");
+    gui.settle();
+    EXPECT_EQ(out.finish(), "[QorNotifier::onRead()] 3@45\n[QorNotifier::onRead()] 2@after an error\n");
+    EXPECT_EQ(err.finish(), "***ERR:QorNotifier::onRead(): No buffer space available\n");
+    ASSERT_EQ(wnd.received.size(), 2u);
+    EXPECT_EQ(wnd.received[0].number, 45);
+    EXPECT_EQ(wnd.received[1].text, "after an error");
 }

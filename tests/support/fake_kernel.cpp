@@ -134,7 +134,11 @@ int FakeKernel::close(int fd)
     }                                            \
     return n->device->call
 
-ssize_t FakeKernel::read(int fd, void* buf, size_t len) { FAKE_DISPATCH(read(fd, buf, len), m_real.read(fd, buf, len)); }
+ssize_t FakeKernel::read(int fd, void* buf, size_t len)
+{
+    if (injectedFailure(Call::read, fd)) return -1;
+    FAKE_DISPATCH(read(fd, buf, len), m_real.read(fd, buf, len));
+}
 
 ssize_t FakeKernel::write(int fd, const void* buf, size_t len)
 {
@@ -168,6 +172,7 @@ ssize_t FakeKernel::sendto(int fd, const void* buf, size_t len, int flags, const
 
 ssize_t FakeKernel::recvfrom(int fd, void* buf, size_t len, int flags, struct sockaddr* from, socklen_t* fromLength)
 {
+    if (injectedFailure(Call::recvfrom, fd)) return -1;
     FAKE_DISPATCH(recvfrom(fd, buf, len, flags), m_real.recvfrom(fd, buf, len, flags, from, fromLength));
 }
 
@@ -201,7 +206,42 @@ int FakeKernel::munmap(void* addr, size_t len)
     return result;
 }
 
-int FakeKernel::poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return m_real.poll(fds, count, timeoutMs); }
+void FakeKernel::failNext(Call call, int fd, std::vector<int> errors)
+{
+    m_injections.push_back(Injection{call, fd, std::move(errors)});
+}
+
+bool FakeKernel::injectedFailure(Call call, int fd)
+{
+    for (auto it = m_injections.begin(); it != m_injections.end(); ++it) {
+        if (it->call != call || (it->fd != kAnyFd && it->fd != fd) || (call != Call::poll && node(fd))) continue;
+        errno = it->errors.front();
+        it->errors.erase(it->errors.begin());
+        if (it->errors.empty()) m_injections.erase(it);
+        return true;
+    }
+    return false;
+}
+
+int FakeKernel::poll(struct pollfd* fds, nfds_t count, int timeoutMs)
+{
+    if (injectedFailure(Call::poll, kAnyFd)) return -1;
+    // A vanished device is ready at once: hung up, with nothing left to read.
+    bool anyUnplugged = false;
+    for (nfds_t i = 0; i < count; ++i) {
+        OpenNode* n = node(fds[i].fd);
+        if (n && !n->device) anyUnplugged = true;
+    }
+    int ready = m_real.poll(fds, count, anyUnplugged ? 0 : timeoutMs);
+    if (!anyUnplugged || ready < 0) return ready;
+    ready = 0;
+    for (nfds_t i = 0; i < count; ++i) {
+        OpenNode* n = node(fds[i].fd);
+        if (n && !n->device) fds[i].revents = POLLHUP | POLLERR;
+        if (fds[i].revents) ++ready;
+    }
+    return ready;
+}
 
 int FakeKernel::pipe2(int fds[2], int flags) { return m_real.pipe2(fds, flags); }
 

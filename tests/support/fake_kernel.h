@@ -10,6 +10,11 @@
 // Sockets are served the same way: addSocket() names a domain and protocol (a netlink uevent
 // socket, the Internet datagram socket of the MII requests) whose socket() calls get a FakeDevice;
 // other sockets are real.
+//
+// An unplugged device's open descriptors fail with ENODEV and poll() reports them hung up (POLLHUP
+// and POLLERR), as the kernel reports a vanished device.
+// failNext() makes calls on real descriptors (the loop's wake pipe, the autorun socket) fail with the
+// errors that the kernel cannot be made to give on demand: EINTR, EAGAIN.
 #pragma once
 
 #include "platform/kernel.h"
@@ -17,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fake {
 
@@ -60,6 +66,12 @@ public:
     // Descriptors of fake nodes that are open now.
     int openCount() const { return static_cast<int>(m_open.size()); }
 
+    enum class Call { read, recvfrom, poll };
+    static constexpr int kAnyFd = -1;
+    // The next calls of `call` on the real descriptor `fd` (kAnyFd: any real one; for poll, any call)
+    // fail, one with each of `errors` in turn; then the real kernel answers again.
+    void failNext(Call call, int fd, std::vector<int> errors);
+
     int open(const char* path, int flags, mode_t mode) override;
     int close(int fd) override;
     ssize_t read(int fd, void* buf, size_t len) override;
@@ -84,6 +96,8 @@ private:
         std::shared_ptr<FakeDevice> device;  // null once unplugged
     };
     OpenNode* node(int fd);
+    // True (errno set) when an injected error is due for this call.
+    bool injectedFailure(Call call, int fd);
     // A new eventfd served by `device`, as open() and socket() give it; -1 when refused.
     int serve(const std::string& name, const std::shared_ptr<FakeDevice>& device, int flags);
 
@@ -93,6 +107,12 @@ private:
     std::map<std::pair<int, int>, std::shared_ptr<FakeDevice>> m_sockets;  // (domain, protocol)
     std::map<int, OpenNode> m_open;
     std::map<void*, std::shared_ptr<FakeDevice>> m_mappings;
+    struct Injection {
+        Call call;
+        int fd;
+        std::vector<int> errors;
+    };
+    std::vector<Injection> m_injections;
 };
 
 }  // namespace fake

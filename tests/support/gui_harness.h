@@ -1,5 +1,6 @@
-// A GUI runtime for tests: a headless screen, a clock that moves only when told to, the runtime and
-// an application object, a pointer device, and a watchdog that kills a test whose loop never settles.
+// A GUI runtime for tests: a headless screen (or a display the test made), a clock that moves only
+// when told to, the runtime and an application object, a pointer device, and a watchdog that kills a
+// test whose loop never settles. Everything it changes is put back when it goes.
 #pragma once
 
 #include "lumo/clock.h"
@@ -48,11 +49,16 @@ public:
     explicit GuiHarness(const std::string& display = "headless:800x480")
         : m_display("KIOSKER_DISPLAY", display), m_previousClock(lumo::setClock(&m_clock))
     {
-        unsetenv("KIOSKER_SNAPSHOT");
         alarm(kWatchdogSeconds);
-        m_rt.init();
-        m_app = std::make_unique<App>();
-        m_app->init("test");
+        EXPECT_EQ(m_rt.init(), 0) << display;
+        start();
+    }
+    explicit GuiHarness(std::unique_ptr<DisplayBackend> display)
+        : m_display("KIOSKER_DISPLAY", "headless"), m_previousClock(lumo::setClock(&m_clock))
+    {
+        alarm(kWatchdogSeconds);
+        EXPECT_EQ(m_rt.init(std::move(display)), 0);
+        start();
     }
     ~GuiHarness()
     {
@@ -101,6 +107,12 @@ public:
 private:
     static constexpr unsigned kWatchdogSeconds = 120;
 
+    void start()
+    {
+        m_app = std::make_unique<App>();
+        m_app->init("test");
+    }
+
     void point(int x, int y, bool down)
     {
         MousePoint p;
@@ -112,6 +124,7 @@ private:
     }
 
     ScopedEnv m_display;
+    ScopedEnv m_noSnapshot{"KIOSKER_SNAPSHOT"};
     ManualClock m_clock;
     Clock* m_previousClock;
     GuiRT m_rt;

@@ -6,15 +6,16 @@
 
 namespace testsupport {
 
-StdoutCapture::StdoutCapture()
+StdoutCapture::StdoutCapture(int fd) : m_fd(fd)
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     char name[] = "/tmp/kiosker-stdout-XXXXXX";
     m_file = mkstemp(name);
     if (m_file < 0) return;
     unlink(name);
-    m_saved = dup(STDOUT_FILENO);
-    dup2(m_file, STDOUT_FILENO);
+    m_saved = dup(m_fd);
+    dup2(m_file, m_fd);
 }
 
 StdoutCapture::~StdoutCapture() { finish(); }
@@ -22,6 +23,7 @@ StdoutCapture::~StdoutCapture() { finish(); }
 std::string StdoutCapture::text()
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     std::string out;
     if (m_file < 0) return out;
     char buffer[4096];
@@ -34,7 +36,7 @@ std::string StdoutCapture::finish()
 {
     std::string out = text();
     if (m_saved >= 0) {
-        dup2(m_saved, STDOUT_FILENO);
+        dup2(m_saved, m_fd);
         close(m_saved);
         m_saved = -1;
     }

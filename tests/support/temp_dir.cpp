@@ -47,6 +47,14 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name)
     setenv(name, value.c_str(), 1);
 }
 
+ScopedEnv::ScopedEnv(const char* name) : m_name(name)
+{
+    const char* old = std::getenv(name);
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    unsetenv(name);
+}
+
 ScopedEnv::~ScopedEnv()
 {
     if (m_had)
@@ -54,6 +62,8 @@ ScopedEnv::~ScopedEnv()
     else
         unsetenv(m_name.c_str());
 }
+
+DeviceRoot::DeviceRoot() : m_env("KIOSKER_ROOT", path()) { std::filesystem::create_directory(file("tmp")); }
 
 ScopedCwd::ScopedCwd(const std::string& dir) : m_previous(std::filesystem::current_path().string())
 {

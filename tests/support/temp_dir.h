@@ -28,6 +28,8 @@ private:
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value);
+    // Unsets it for the life of the object.
+    explicit ScopedEnv(const char* name);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -36,6 +38,16 @@ private:
     std::string m_name;
     bool m_had;
     std::string m_old;
+};
+
+// The device root of a test: a temporary directory that KIOSKER_ROOT names for the life of the
+// object, with an empty tmp/ (where the autorun socket lives).
+class DeviceRoot : public TempDir {
+public:
+    DeviceRoot();
+
+private:
+    ScopedEnv m_env;
 };
 
 // Runs in a working directory for as long as the object lives.

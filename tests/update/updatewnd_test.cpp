@@ -1,5 +1,6 @@
 // The update screen: its layout, what each report changes, and its end.
 #include "gui_harness.h"
+#include "stdout_capture.h"
 #include "temp_dir.h"
 
 #include "charset/charset.h"
@@ -15,9 +16,9 @@
 #include <malloc.h>
 #include <string>
 
+using testsupport::DeviceRoot;
 using testsupport::GuiHarness;
 using testsupport::ScopedCwd;
-using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 namespace {
@@ -37,20 +38,19 @@ protected:
     // The window, created in the working directory as it stands.
     UpdateWnd& open()
     {
-        testing::internal::CaptureStdout();
+        testsupport::StdoutCapture captured;
         wnd = new UpdateWnd;
         wnd->create();
         wnd->showWindow(true);
         gui.settle();
-        created = testing::internal::GetCapturedStdout();
+        created = captured.finish();
         return *wnd;
     }
     void TearDown() override
     {
         if (!wnd) return;
-        wnd->destroy();
+        wnd->destroy();  // the runtime deletes it
         gui.settle();
-        delete wnd;
     }
     // A report as the autorun channel queues it; `utf8` goes out in GBK.
     void report(int type, int number = 0, const char* utf8 = nullptr)
@@ -76,9 +76,8 @@ protected:
     }
 
     TempDir work;
-    TempDir root;
+    DeviceRoot root;
     ScopedCwd cwd{work.path()};
-    ScopedEnv rootEnv{"KIOSKER_ROOT", root.path()};
     GuiHarness<> gui;
     UpdateWnd* wnd = nullptr;
     std::string created;
@@ -206,19 +205,33 @@ TEST_F(UpdateWndTest, EndsOneSecondAfterTheLastEndReport)
 {
     root.write("tmp/autorun_msg.dat", "");
     UpdateWnd& w = open();
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     report(4, 0, "reboot");
     gui.advance(500);
     report(4);
     report(3, 50);  // still handled while ending
     EXPECT_EQ(w.percentLabel().getText(), "50 %");
     gui.advance(999);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured.finish(), "");
     EXPECT_TRUE(std::filesystem::exists(root.file("tmp/autorun_msg.dat")));
 
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture atTheEnd;
     gui.advance(1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[--I]exit app \n");
+    EXPECT_EQ(atTheEnd.finish(), "[--I]exit app \n");
     EXPECT_FALSE(std::filesystem::exists(root.file("tmp/autorun_msg.dat")));
     for (Point p : {Point{0, 0}, Point{400, 40}, Point{400, 240}, Point{799, 479}}) EXPECT_EQ(gui.pixel(p.x, p.y), 0);
+}
+
+// Nothing to show, nothing to time: the loop sleeps until a datagram comes, instead of waking for a
+// list that does not move.
+TEST_F(UpdateWndTest, AnIdleScreenSleeps)
+{
+    open();
+    for (int i = 0; i < 20; ++i) report(1, 0, "复制文件");
+    report(2, 0, "系统升级");
+    report(3, 45);
+    report(5, 0, "请勿关闭电源");
+    gui.advance(2000);
+    EXPECT_EQ(gui.app().msgLoop().msUntilNextTimer(), -1);
+    EXPECT_FALSE(gui.app().step(false));
 }

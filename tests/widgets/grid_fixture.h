@@ -20,26 +20,6 @@ constexpr Color kEmptyColor = 0x0010;
 // The style both windows give their grids.
 constexpr unsigned kWindowsStyle = 0x0A080046;
 
-// The grid's state as its own code sees it.
-class ProbeGrid : public QorSmoothGrid {
-public:
-    using QorSmoothGrid::invalidateItem;
-    using QorSmoothGrid::m_contentHeight;
-    using QorSmoothGrid::m_dragging;
-    using QorSmoothGrid::m_firstRowVisible;
-    using QorSmoothGrid::m_itemHeight;
-    using QorSmoothGrid::m_itemWidth;
-    using QorSmoothGrid::m_moveTimer;
-    using QorSmoothGrid::m_pageHeight;
-    using QorSmoothGrid::m_posX;
-    using QorSmoothGrid::m_posY;
-    using QorSmoothGrid::m_scrollBar;
-    using QorSmoothGrid::m_scrollTimer;
-    using QorSmoothGrid::m_targetX;
-    using QorSmoothGrid::m_targetY;
-    using QorSmoothGrid::m_workRegion;
-};
-
 struct DrawCall {
     Rect rect;
     int index;
@@ -147,13 +127,13 @@ protected:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 220;
 
+    // The host and its grids are the layer's from create() on: the runtime deletes them.
     void SetUp() override { host->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101); }
-    void TearDown() override { delete host; }
 
     // A grid of `count` items, laid out the way the windows lay out theirs, focused and painted.
     void makeGrid(int count, unsigned style = kWindowsStyle, int rows = 5, int cols = 1)
     {
-        grid = new ProbeGrid;
+        grid = new QorSmoothGrid;
         supplier = new RecordingSupplier(count);
         ASSERT_EQ(grid->create(host, Rect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), style), 0);
         grid->setSupplier(supplier, true);
@@ -163,6 +143,15 @@ protected:
         gui.settle();
     }
 
+    // Destroys the grid (the layer deletes it, its owned supplier with it) to make another.
+    void dropGrid()
+    {
+        grid->destroy();
+        gui.settle();
+        grid = nullptr;
+        supplier = nullptr;
+    }
+
     // Screen point in the middle of item i's cell, for a one-column grid scrolled to `posY`.
     static int cellX() { return kLeft + 160; }
     static int cellY(int i, int posY = 0) { return kTop + 6 + 40 * i + 20 - posY; }
@@ -170,7 +159,7 @@ protected:
     // Lets the scroll animation run until it settles (or a second has passed).
     void settleSlide()
     {
-        for (int t = 0; t < 1000 && (grid->m_posY != grid->m_targetY || grid->m_posX != grid->m_targetX); t += 20)
+        for (int t = 0; t < 1000 && (grid->scrollPos().y != grid->scrollTarget().y || grid->scrollPos().x != grid->scrollTarget().x); t += 20)
             gui.advance(20);
     }
     // Repaints everything and returns the supplier's calls of that paint.
@@ -184,7 +173,7 @@ protected:
 
     testsupport::GuiHarness<> gui;
     Host* host = new Host;
-    ProbeGrid* grid = nullptr;
+    QorSmoothGrid* grid = nullptr;
     RecordingSupplier* supplier = nullptr;
 };
 

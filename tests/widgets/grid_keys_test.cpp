@@ -19,17 +19,17 @@ TEST_F(GridTest, KeysPastTheViewSelectAndSlideAPage)
     gui.key(VK_Down);
     EXPECT_EQ(grid->getSelected(), 5);
     EXPECT_EQ(host->gridNotices(), (std::vector<Notice>{{SGN_AFTER_VIEW, 0}}));
-    EXPECT_EQ(grid->m_targetY, 200);
-    EXPECT_EQ(grid->m_posY, 0);
+    EXPECT_EQ(grid->scrollTarget().y, 200);
+    EXPECT_EQ(grid->scrollPos().y, 0);
     settleSlide();
-    EXPECT_EQ(grid->m_posY, 200);
+    EXPECT_EQ(grid->scrollPos().y, 200);
     EXPECT_EQ(gui.pixel(cellX(), cellY(5, 200)), kSelectedColor);
 
     host->notices.clear();
     gui.key(VK_Up);
     EXPECT_EQ(grid->getSelected(), 4);
     EXPECT_EQ(host->gridNotices(), (std::vector<Notice>{{SGN_BEFORE_VIEW, 0}}));
-    EXPECT_EQ(grid->m_targetY, 0);
+    EXPECT_EQ(grid->scrollTarget().y, 0);
 }
 
 TEST_F(GridTest, FocusLeavesAcrossTheFirstLineAndSideways)
@@ -109,7 +109,7 @@ TEST_F(GridTest, SelectKeyChoosesTheSelectedItem)
     EXPECT_EQ(host->gridNotices(), (std::vector<Notice>{{SGN_ITEM_CHOSEN, 3}}));
 
     // Without items every key goes to the default handling: Select is a click, nothing is chosen.
-    delete grid;
+    dropGrid();
     makeGrid(0);
     host->notices.clear();
     gui.key(VK_Select);
@@ -133,8 +133,8 @@ TEST_F(GridTest, SetSelectedCentresTheItemWhereTheContentAllows)
     for (const auto& c : cases) {
         EXPECT_EQ(grid->setSelected(c.index), c.result) << c.index;
         EXPECT_EQ(grid->getSelected(), c.selected) << c.index;
-        EXPECT_EQ(grid->m_posY, c.posY) << c.index;
-        EXPECT_EQ(grid->m_targetY, c.posY) << c.index;
+        EXPECT_EQ(grid->scrollPos().y, c.posY) << c.index;
+        EXPECT_EQ(grid->scrollTarget().y, c.posY) << c.index;
     }
     EXPECT_EQ(grid->setCurrentFocusIndex(12), -1);
     EXPECT_EQ(grid->setCurrentFocusIndex(6), 0);
@@ -147,7 +147,7 @@ TEST_F(GridTest, SetSelectedCentresTheItemWhereTheContentAllows)
     supplier->count = 6;
     grid->refreshSelected();
     EXPECT_EQ(grid->getSelected(), 5);
-    EXPECT_EQ(grid->m_posY, 40);
+    EXPECT_EQ(grid->scrollPos().y, 40);
 }
 
 TEST_F(GridTest, EmptyGridSelectionResetsTheView)

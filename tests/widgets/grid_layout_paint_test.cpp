@@ -34,17 +34,19 @@ TEST_F(GridTest, WorkRegionHoldsWholeCellsCentredInTheGivenArea)
         grid->getRowCol(rows, cols);
         EXPECT_EQ(rows, std::max(c.rows, 1));
         EXPECT_EQ(cols, std::max(c.cols, 1));
-        EXPECT_EQ(grid->m_workRegion, c.region) << c.rows << "x" << c.cols;
-        EXPECT_EQ(grid->m_itemWidth, c.cellWidth);
-        EXPECT_EQ(grid->m_itemHeight, c.cellHeight);
+        EXPECT_EQ(grid->workRegion(), c.region) << c.rows << "x" << c.cols;
+        EXPECT_EQ(grid->cellSize().cx, c.cellWidth);
+        EXPECT_EQ(grid->cellSize().cy, c.cellHeight);
     }
 }
 
 TEST_F(GridTest, ViewFollowsTheOffsetWithPartlyScrolledRows)
 {
     makeGrid(12);
-    EXPECT_EQ(grid->m_contentHeight, 480);
-    EXPECT_EQ(grid->m_pageHeight, 200);
+    // Twelve rows of 40 on a page of 200: the view goes down to 480 - 200.
+    grid->slideTo(0, 1000, true);
+    EXPECT_EQ(grid->scrollPos().y, 280);
+    grid->slideTo(0, 0, true);
 
     // At 0 the view holds items 0 to 4; the selected item is drawn last.
     EXPECT_EQ(repaint().size(), 5u);
@@ -60,7 +62,6 @@ TEST_F(GridTest, ViewFollowsTheOffsetWithPartlyScrolledRows)
     EXPECT_EQ(supplier->drawnIndexes(), (std::vector<int>{1, 2, 3, 4, 5, 0}));
     grid->getVisibleRange(first, last);
     EXPECT_EQ(last, 5);
-    EXPECT_EQ(grid->m_firstRowVisible, 20);
     EXPECT_EQ(supplier->cell(0)->rect, Rect(10, 6 - 20, 310, 6 + 20));
     EXPECT_EQ(supplier->cell(5)->rect, Rect(10, 186, 310, 226));
 
@@ -84,15 +85,15 @@ TEST_F(GridTest, FewerItemsPullTheViewBackInsideTheContent)
         {5, 2, 30, 390, 14, 80},
     };
     for (const auto& c : cases) {
-        if (grid) delete grid;
+        if (grid) dropGrid();
         makeGrid(c.before, kWindowsStyle, c.rows, c.cols);
         grid->slideTo(0, c.offset, false);  // eases there
         settleSlide();
-        ASSERT_EQ(grid->m_posY, c.offset);
+        ASSERT_EQ(grid->scrollPos().y, c.offset);
         supplier->count = c.after;
         repaint();  // all the owner does after the count changed
-        EXPECT_EQ(grid->m_posY, c.pulledTo) << c.before << " -> " << c.after;
-        EXPECT_EQ(grid->m_targetY, c.pulledTo);
+        EXPECT_EQ(grid->scrollPos().y, c.pulledTo) << c.before << " -> " << c.after;
+        EXPECT_EQ(grid->scrollTarget().y, c.pulledTo);
         int first, last;
         grid->getVisibleRange(first, last);
         EXPECT_EQ(first, c.pulledTo / 40 * c.cols);
@@ -112,7 +113,7 @@ TEST_F(GridTest, PaintShowsCellsSelectionAndTheParentBehindOnScreen)
     EXPECT_NE(gui.pixel(kLeft + kWidth - 3, kTop + 100), kParentColor);
 
     // Without the transparent style the background is black.
-    delete grid;
+    dropGrid();
     makeGrid(12, kWindowsStyle & ~WS_TRANSPARENT);
     EXPECT_EQ(gui.pixel(kLeft + 5, kTop + 2), 0);
 }
@@ -149,16 +150,11 @@ TEST_F(GridTest, PartialRepaintDrawsOnlyTheCellsItTouchesAndTheSelection)
 {
     makeGrid(12);
     supplier->calls.clear();
-    grid->invalidateItem(3, nullptr);
+    Rect cell;
+    grid->getItemRect(3, cell);
+    grid->invalidateRect(&cell);
     gui.settle();
     EXPECT_EQ(supplier->drawnIndexes(), (std::vector<int>{3, 0}));
-
-    // Drawn at once into a given context, without waiting for a paint.
-    supplier->calls.clear();
-    WndDC dc(grid);
-    grid->invalidateItem(2, &dc);
-    EXPECT_EQ(supplier->drawnIndexes(), std::vector<int>{2});
-    EXPECT_EQ(gui.pixel(cellX(), cellY(2)), RecordingSupplier::colorOf(2, 0));
 
     EXPECT_TRUE(isRepaintAll(Rect(0, 0, 10, 10), Region(Rect(0, 0, 10, 10))));
     EXPECT_FALSE(isRepaintAll(Rect(0, 0, 10, 10), Region(Rect(0, 0, 10, 5))));
@@ -176,7 +172,7 @@ TEST_F(GridTest, IndexArithmeticOfBothLayouts)
     EXPECT_EQ(col, 1);
     EXPECT_EQ(grid->indexFromRowCol(2, 1), 9);
 
-    delete grid;
+    dropGrid();
     makeGrid(12, kWindowsStyle | SGS_HORIZONTAL, 3, 4);
     grid->indexToRowCol(7, row, col);
     EXPECT_EQ(row, 1);
@@ -184,9 +180,9 @@ TEST_F(GridTest, IndexArithmeticOfBothLayouts)
     EXPECT_EQ(grid->indexFromRowCol(1, 2), 7);
     // Items run down the columns: item 4 is the second column's second cell.
     repaint();
-    const Rect& work = grid->m_workRegion;
-    EXPECT_EQ(supplier->cell(4)->rect.left, work.left + grid->m_itemWidth);
-    EXPECT_EQ(supplier->cell(4)->rect.top, work.top + grid->m_itemHeight);
+    const Rect& work = grid->workRegion();
+    EXPECT_EQ(supplier->cell(4)->rect.left, work.left + grid->cellSize().cx);
+    EXPECT_EQ(supplier->cell(4)->rect.top, work.top + grid->cellSize().cy);
 }
 
 TEST_F(GridTest, PointsMapToTheCellDrawnThereAndMarginsToNoItem)
@@ -224,24 +220,47 @@ TEST_F(GridTest, AnOwnedSupplierGoesWhenReplacedAndWithTheGrid)
     EXPECT_EQ(deletions, 1);
     grid->setSupplier(new RecordingSupplier(1, &deletions), true);
     EXPECT_EQ(deletions, 2);
-    supplier = nullptr;
-    delete host;
-    host = nullptr;
+    dropGrid();
     EXPECT_EQ(deletions, 3);
 }
 
-TEST_F(GridTest, ScrollTimerRunsOnlyWhileActive)
+// An idle grid must not wake the loop 50 times a second: its scroll timer runs only while the view
+// slides, and not while the grid is inactive.
+TEST_F(GridTest, ScrollTimerRunsOnlyWhileTheViewSlidesAndTheGridIsActive)
 {
+    MsgLoop& loop = gui.app().msgLoop();
+    auto visibleFirst = [this] {
+        int first = 0, last = 0;
+        grid->getVisibleRange(first, last);
+        return first;
+    };
     makeGrid(12);
-    grid->onActivate(false);
-    EXPECT_EQ(grid->m_scrollTimer, 0);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
+
     grid->slideTo(7, false, false);
+    EXPECT_EQ(loop.msUntilNextTimer(), 20);
     gui.advance(200);
-    EXPECT_EQ(grid->m_posY, 0);
+    EXPECT_EQ(visibleFirst(), 7);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
+
+    grid->onActivate(false);
+    grid->slideTo(0, false, false);
+    gui.advance(200);
+    EXPECT_EQ(visibleFirst(), 7);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
     grid->onActivate(true);
-    EXPECT_NE(grid->m_scrollTimer, 0);
     gui.advance(200);
-    EXPECT_EQ(grid->m_posY, 280);
+    EXPECT_EQ(visibleFirst(), 0);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
+
+    // A flick slides on after the finger has gone, then the grid sleeps again.
+    gui.press(cellX(), cellY(4));
+    gui.clock().advance(100);
+    gui.release(cellX(), cellY(1));
+    EXPECT_EQ(loop.msUntilNextTimer(), 20);
+    gui.advance(1000);
+    EXPECT_EQ(visibleFirst(), 7);
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
 }
 
 // Programming errors that the consistency checks stop.
@@ -253,7 +272,7 @@ TEST_F(GridTest, ChecksStopMisuseWithTheirTexts)
         const char* report;
     };
     auto bare = [this](const Rect& rect) {
-        auto* g = new ProbeGrid;
+        auto* g = new QorSmoothGrid;
         g->create(host, rect, kWindowsStyle);
         return g;
     };

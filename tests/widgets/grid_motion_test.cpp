@@ -16,16 +16,16 @@ TEST_F(GridTest, SlideToAnItemEasesThereAndPostsOnceWhenItSnaps)
     makeGrid(12);
     grid->slideTo(-1, false, false);
     grid->slideTo(12, false, false);
-    EXPECT_EQ(grid->m_targetY, 0);
+    EXPECT_EQ(grid->scrollTarget().y, 0);
 
     grid->slideTo(7, false, false);
-    EXPECT_EQ(grid->m_targetY, 280);  // 7 x 40, which is also the last page
-    EXPECT_EQ(grid->m_posY, 0);
+    EXPECT_EQ(grid->scrollTarget().y, 280);  // 7 x 40, which is also the last page
+    EXPECT_EQ(grid->scrollPos().y, 0);
     EXPECT_EQ(grid->getSelected(), 0);
     std::vector<int> steps;
     for (int tick = 0; tick < 10; ++tick) {
         gui.advance(20);
-        steps.push_back(grid->m_posY);
+        steps.push_back(grid->scrollPos().y);
     }
     EXPECT_EQ(steps, (std::vector<int>{140, 210, 245, 262, 271, 275, 277, 280, 280, 280}));
     EXPECT_EQ(host->gridNotices(), (std::vector<Notice>{{SGN_SCROLLED_Y, 280}}));
@@ -39,8 +39,8 @@ TEST_F(GridTest, ImmediateSlideSelectsAndPostsBothOffsets)
 {
     makeGrid(12);
     grid->slideTo(7, true, true);
-    EXPECT_EQ(grid->m_posY, 280);
-    EXPECT_EQ(grid->m_targetY, 280);
+    EXPECT_EQ(grid->scrollPos().y, 280);
+    EXPECT_EQ(grid->scrollTarget().y, 280);
     EXPECT_EQ(grid->getSelected(), 7);
     gui.settle();
     EXPECT_EQ(host->gridNotices(), (std::vector<Notice>{{SGN_SCROLLED_X, 0}, {SGN_SCROLLED_Y, 280}}));
@@ -51,16 +51,16 @@ TEST_F(GridTest, ContentShorterThanThePageNeverScrolls)
 {
     makeGrid(4);
     grid->slideTo(3, false, false);
-    EXPECT_EQ(grid->m_targetY, 0);
+    EXPECT_EQ(grid->scrollTarget().y, 0);
     grid->slideTo(0, 500, true);
-    EXPECT_EQ(grid->m_posY, 0);
+    EXPECT_EQ(grid->scrollPos().y, 0);
 
     gui.press(cellX(), cellY(3));
     gui.advance(50);
     gui.drag(cellX(), cellY(0));
-    EXPECT_EQ(grid->m_posY, 0);
+    EXPECT_EQ(grid->scrollPos().y, 0);
     gui.release(cellX(), cellY(0));
-    EXPECT_EQ(grid->m_targetY, 0);
+    EXPECT_EQ(grid->scrollTarget().y, 0);
 }
 
 TEST_F(GridTest, TapSelectsAndChoosesTheItem)
@@ -82,25 +82,58 @@ TEST_F(GridTest, TapSelectsAndChoosesTheItem)
     EXPECT_TRUE(host->params(SGN_ITEM_CHOSEN).empty());
 }
 
+// The grid inside an auto-delete window that closes itself on the choice, as a message box would:
+// the choice is sent while the tap is handled, and the click that the tap also makes must not reach
+// the box, which is gone by then.
+TEST_F(GridTest, AChoiceThatClosesTheParentIsTheLastThingTheParentHears)
+{
+    static std::vector<int> s_heard;
+    s_heard.clear();
+    struct ClosingBox : MainWndBase {
+        ~ClosingBox() override { s_heard.push_back(-1); }
+        int onNotify(WndBase*, int code, int) override
+        {
+            s_heard.push_back(code);
+            if (code == SGN_ITEM_CHOSEN) destroy();
+            return 0;
+        }
+    };
+    ClosingBox* box = new ClosingBox;
+    box->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD | WS_TOPMOST, 0);
+    box->setAutoDelete(true);
+    QorSmoothGrid* list = new QorSmoothGrid;
+    list->create(box, Rect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), kWindowsStyle);
+    list->setSupplier(new RecordingSupplier(12), true);
+    list->setRowCol(5, 1);
+    list->setWorkRegion(Rect(10, 5, 310, 208));
+    gui.settle();
+
+    gui.tap(cellX(), cellY(2));
+    gui.advance(1000);
+    EXPECT_EQ(s_heard, (std::vector<int>{SGN_SELECTION_MOVED, SGN_ITEM_CHOSEN, -1}));
+    EXPECT_EQ(gui.app().queuedMessages(), 0u);
+    EXPECT_EQ(gui.app().msgLoop().msUntilNextTimer(), -1);
+}
+
 TEST_F(GridTest, FlickCarriesTheViewOnAtItsSpeedForASecond)
 {
     makeGrid(12);
     gui.press(cellX(), cellY(4));
     gui.advance(50);
     gui.drag(cellX(), cellY(4) - 50);
-    EXPECT_EQ(grid->m_posY, 50);
+    EXPECT_EQ(grid->scrollPos().y, 50);
     gui.advance(50);
     gui.drag(cellX(), cellY(4) - 100);
     // The finger owns the offset: it follows, the target waits, the timer keeps still.
-    EXPECT_EQ(grid->m_posY, 100);
-    EXPECT_EQ(grid->m_targetY, 0);
+    EXPECT_EQ(grid->scrollPos().y, 100);
+    EXPECT_EQ(grid->scrollTarget().y, 0);
     EXPECT_EQ(host->params(SGN_SCROLLED_Y), (std::vector<int>{50, 100}));
     gui.release(cellX(), cellY(4) - 100);
     // 100 pixels in 100 ms: 1000 more, clamped to the end.
-    EXPECT_EQ(grid->m_targetY, 280);
+    EXPECT_EQ(grid->scrollTarget().y, 280);
     EXPECT_TRUE(host->params(SGN_ITEM_CHOSEN).empty());
     settleSlide();
-    EXPECT_EQ(grid->m_posY, 280);
+    EXPECT_EQ(grid->scrollPos().y, 280);
 }
 
 TEST_F(GridTest, LongPressIsNeitherTapNorFlick)
@@ -113,8 +146,8 @@ TEST_F(GridTest, LongPressIsNeitherTapNorFlick)
     EXPECT_EQ(grid->getSelected(), 3);  // the press selected it
     EXPECT_EQ(host->params(SGN_SELECTION_MOVED), std::vector<int>{0});
     EXPECT_TRUE(host->params(SGN_ITEM_CHOSEN).empty());
-    EXPECT_EQ(grid->m_targetY, 40);
-    EXPECT_EQ(grid->m_posY, 40);
+    EXPECT_EQ(grid->scrollTarget().y, 40);
+    EXPECT_EQ(grid->scrollPos().y, 40);
 }
 
 TEST_F(GridTest, TouchesBesideTheItemsSelectNothing)
@@ -175,7 +208,7 @@ TEST_F(GridTest, KeyMoveInsideTheViewAnimatesTheFrame)
     EXPECT_EQ(supplier->frame(), nullptr);
     ASSERT_NE(supplier->cell(2), nullptr);
     EXPECT_EQ(supplier->cell(2)->state, GIS_SELECTED);
-    EXPECT_EQ(grid->m_moveTimer, 0);
+    EXPECT_EQ(gui.app().msgLoop().msUntilNextTimer(), -1);  // the frame's timer is gone
     EXPECT_EQ(gui.pixel(cellX(), cellY(2)), kSelectedColor);
 }
 
@@ -197,7 +230,7 @@ TEST_F(GridTest, PlainScrollbarShowsThePageAndTheOffset)
     EXPECT_EQ(gui.pixel(barX, kTop + 129), thumb);
     EXPECT_EQ(gui.pixel(barX, kTop + 219), thumb);
 
-    delete grid;
+    dropGrid();
     makeGrid(5);  // exactly one page: no bar
     grid->setScrollBarWidth(10);
     repaint();
@@ -210,8 +243,8 @@ TEST_F(GridTest, TouchScrollbarJumpsToPagesAndFollowsTheFinger)
     makeGrid(12, kWindowsStyle | SGS_TOUCH_SCROLLBAR);
     grid->setScrollBarWidth(10);
     grid->setScrollBarColor(track, thumb);
-    EXPECT_EQ(grid->m_scrollBar.barRect(), Rect(310, 0, 320, 220));
-    EXPECT_EQ(grid->m_scrollBar.touchRect(), Rect(304, 0, 320, 220));
+    EXPECT_EQ(grid->scrollBar().barRect(), Rect(310, 0, 320, 220));
+    EXPECT_EQ(grid->scrollBar().touchRect(), Rect(304, 0, 320, 220));
     repaint();
     // Three pages: a thumb of 73 in the track colour on a bar in the thumb colour.
     EXPECT_EQ(gui.pixel(kLeft + 315, kTop + 72), track);
@@ -220,17 +253,17 @@ TEST_F(GridTest, TouchScrollbarJumpsToPagesAndFollowsTheFinger)
     // A press low on the strip jumps to the third page, as far as the content goes.
     gui.press(kLeft + 306, kTop + 200);
     EXPECT_EQ(grid->getSelected(), 10);
-    EXPECT_EQ(grid->m_posY, 280);
-    EXPECT_EQ(grid->m_targetY, 280);
+    EXPECT_EQ(grid->scrollPos().y, 280);
+    EXPECT_EQ(grid->scrollTarget().y, 280);
     EXPECT_EQ(host->params(SGN_SELECTION_MOVED), std::vector<int>{0});
     gui.drag(kLeft + 312, kTop);
-    EXPECT_EQ(grid->m_posY, 0);
+    EXPECT_EQ(grid->scrollPos().y, 0);
     gui.drag(kLeft + 312, kTop + 73);
-    EXPECT_EQ(grid->m_posY, 73 * 280 / (220 - 73));
+    EXPECT_EQ(grid->scrollPos().y, 73 * 280 / (220 - 73));
     // A finger drifting off the strip keeps the thumb.
     gui.drag(kLeft + 100, kTop + 147);
-    EXPECT_EQ(grid->m_posY, 280);
-    EXPECT_EQ(grid->m_targetY, 280);
+    EXPECT_EQ(grid->scrollPos().y, 280);
+    EXPECT_EQ(grid->scrollTarget().y, 280);
     EXPECT_EQ(gui.pixel(kLeft + 315, kTop + 147), track);
     gui.release(kLeft + 100, kTop + 147);
     EXPECT_EQ(host->params(SGN_SCROLLED_Y), (std::vector<int>{0, 139, 280}));
@@ -239,19 +272,19 @@ TEST_F(GridTest, TouchScrollbarJumpsToPagesAndFollowsTheFinger)
     gui.press(cellX(), cellY(8, 280));
     gui.advance(100);
     gui.drag(cellX(), cellY(8, 280) + 100);
-    EXPECT_EQ(grid->m_posY, 180);
+    EXPECT_EQ(grid->scrollPos().y, 180);
     gui.release(cellX(), cellY(8, 280) + 100);
-    EXPECT_EQ(grid->m_targetY, 0);
+    EXPECT_EQ(grid->scrollTarget().y, 0);
 }
 
 TEST_F(GridTest, HorizontalGridScrollsAlongX)
 {
     // Two rows of three columns: cells of 100 x 101, ten items in five columns.
     makeGrid(10, kWindowsStyle | SGS_HORIZONTAL, 2, 3);
-    EXPECT_EQ(grid->m_workRegion, Rect(10, 5, 310, 207));
+    EXPECT_EQ(grid->workRegion(), Rect(10, 5, 310, 207));
     grid->slideTo(7, true, true);
-    EXPECT_EQ(grid->m_posX, 200);
-    EXPECT_EQ(grid->m_posY, 0);
+    EXPECT_EQ(grid->scrollPos().x, 200);
+    EXPECT_EQ(grid->scrollPos().y, 0);
     gui.settle();
     EXPECT_EQ(host->gridNotices(), (std::vector<Notice>{{SGN_SCROLLED_X, 200}, {SGN_SCROLLED_Y, 0}}));
     int first, last;
@@ -267,9 +300,9 @@ TEST_F(GridTest, HorizontalGridScrollsAlongX)
     gui.press(kLeft + 60, kTop + 50);
     gui.advance(100);
     gui.drag(kLeft + 110, kTop + 50);
-    EXPECT_EQ(grid->m_posX, 150);
+    EXPECT_EQ(grid->scrollPos().x, 150);
     gui.release(kLeft + 110, kTop + 50);
-    EXPECT_EQ(grid->m_targetX, 0);  // 50 pixels in 100 ms: 500 back, clamped
+    EXPECT_EQ(grid->scrollTarget().x, 0);  // 50 pixels in 100 ms: 500 back, clamped
     settleSlide();
 
     // Down moves along a column, Right to the next column.
@@ -281,7 +314,7 @@ TEST_F(GridTest, HorizontalGridScrollsAlongX)
     gui.key(VK_Right);
     EXPECT_EQ(grid->getSelected(), 7);
     EXPECT_EQ(host->gridNotices(), (std::vector<Notice>{{SGN_SELECTION_MOVED, 5}, {SGN_AFTER_VIEW, 0}}));
-    EXPECT_EQ(grid->m_targetX, 200);
+    EXPECT_EQ(grid->scrollTarget().x, 200);
 }
 
 // Whatever the user does, the view stays inside the content.
@@ -292,7 +325,7 @@ TEST_F(GridTest, NoInputSequenceScrollsOutsideTheContent)
     const int keys[] = {VK_Up, VK_Down, VK_Left, VK_Right, VK_Select};
     for (unsigned style : {kWindowsStyle, kWindowsStyle | SGS_TOUCH_SCROLLBAR | SGS_WRAP}) {
         for (int count : {0, 4, 5, 12, 37}) {
-            if (grid) delete grid;
+            if (grid) dropGrid();
             makeGrid(count, style);
             grid->setScrollBarWidth(10);
             const int maxOffset = std::max(0, count * 40 - 200);
@@ -309,10 +342,10 @@ TEST_F(GridTest, NoInputSequenceScrollsOutsideTheContent)
                 case 6: grid->slideTo(0, pick(-1000, 1000), pick(0, 1) == 1); break;
                 default: grid->setSelected(pick(-1, count)); break;
                 }
-                ASSERT_TRUE(grid->m_posY >= 0 && grid->m_posY <= maxOffset) << count << " step " << step;
-                ASSERT_TRUE(grid->m_targetY >= 0 && grid->m_targetY <= maxOffset) << count << " step " << step;
-                ASSERT_EQ(grid->m_posX, 0);
-                ASSERT_EQ(grid->m_targetX, 0);
+                ASSERT_TRUE(grid->scrollPos().y >= 0 && grid->scrollPos().y <= maxOffset) << count << " step " << step;
+                ASSERT_TRUE(grid->scrollTarget().y >= 0 && grid->scrollTarget().y <= maxOffset) << count << " step " << step;
+                ASSERT_EQ(grid->scrollPos().x, 0);
+                ASSERT_EQ(grid->scrollTarget().x, 0);
             }
             gui.release(0, 0);
         }

@@ -1,5 +1,6 @@
 // The progress bar: its fill arithmetic, and what a bar shows on the screen.
 #include "gui_harness.h"
+#include "stdout_capture.h"
 
 #include "lumo/dc.h"
 #include "widgets/qorprogresswnd.h"
@@ -120,9 +121,9 @@ TEST_F(ProgressTest, ALowBarSaysSoAndStillPaints)
 {
     auto* low = new QorProgressWnd;
     low->create(parent, Rect(20, 100, 720, 108), 0x46);
-    testing::internal::CaptureStdout();
+    testsupport::StdoutCapture captured;
     gui.settle();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[QorProgressWnd] ClientRect heigh < 10\n");
+    EXPECT_EQ(captured.finish(), "[QorProgressWnd] ClientRect heigh < 10\n");
     EXPECT_EQ(gui.pixel(20, 104), kParentColor);
 }
 

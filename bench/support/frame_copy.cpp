@@ -1,0 +1,62 @@
+#include "frame_copy.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+constexpr size_t kFramePixels = 800 * 480;
+
+std::vector<uint16_t>& source()
+{
+    static std::vector<uint16_t> s_source(kFramePixels, 0x5acb);
+    return s_source;
+}
+
+std::vector<uint16_t>& target()
+{
+    static std::vector<uint16_t> s_target(kFramePixels);
+    return s_target;
+}
+
+void copyFrame()
+{
+    std::memcpy(target().data(), source().data(), kFramePixels * sizeof(uint16_t));
+    benchmark::ClobberMemory();
+}
+
+double measure()
+{
+    constexpr int kRounds = 9;
+    constexpr int kCopies = 200;
+    std::vector<double> rounds;
+    for (int round = 0; round < kRounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCopies; ++i) copyFrame();
+        std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        rounds.push_back(spent.count() / kCopies);
+    }
+    std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
+    return rounds[kRounds / 2];
+}
+
+void BM_FrameCopy(benchmark::State& state)
+{
+    for (auto _ : state) copyFrame();
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFramePixels * sizeof(uint16_t)));
+}
+BENCHMARK(BM_FrameCopy);
+
+}  // namespace
+
+double frameCopySeconds()
+{
+    static const double s_seconds = measure();
+    return s_seconds;
+}
+
+}  // namespace bench

@@ -1,0 +1,39 @@
+// Display backends: where the screen's pixels go, and the one table from which KIOSKER_DISPLAY
+// chooses. Each backend is a build target of its own (lumo/display/CMakeLists.txt) that joins the
+// table only when the build names it, so that a desktop backend's dependency never reaches the
+// device's build.
+#pragma once
+
+#include "lumo/bitmap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Writes `area` of `frame`, the whole screen in RGB565 (width() x height()), to the display.
+    virtual void flush(const Bitmap& frame, const Rect& area) = 0;
+    // The changed areas of a step are all written: a backend that presents whole frames (a window
+    // on a desktop) does it here, once per step.
+    virtual void endFrame() = 0;
+};
+
+// One kind of display: its name in KIOSKER_DISPLAY ("name" or "name:options") and how to open it.
+// `options` is the text after the colon, empty when there is none. Null, with a reason in `error`,
+// when it cannot be opened.
+struct DisplayBackendType {
+    const char* name;
+    std::unique_ptr<DisplayBackend> (*open)(const std::string& options, std::string& error);
+};
+
+// The largest screen any backend accepts, in pixels (a frame of 32 MiB), and in either side.
+constexpr int64_t kMaxScreenPixels = int64_t(4096) * 4096;
+constexpr int64_t kMaxScreenSide = 8192;
+
+// The backends of this build, the default first (lumo/display/table.cpp).
+const std::vector<const DisplayBackendType*>& displayBackends();

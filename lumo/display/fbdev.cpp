@@ -1,0 +1,130 @@
+#include "lumo/display/fbdev.h"
+
+#include "platform/devroot.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+
+namespace {
+
+constexpr const char* kNode = "/dev/fb0";
+
+// A colour channel lies inside the pixel: offset and length from the driver, summed in 64 bits.
+bool fieldFits(const fb_bitfield& field, uint64_t bitsPerPixel)
+{
+    return uint64_t(field.offset) + field.length <= bitsPerPixel;
+}
+
+std::unique_ptr<DisplayBackend> openFbdev(const std::string& options, std::string& error)
+{
+    if (!options.empty()) {
+        error = "fbdev takes no options";
+        return nullptr;
+    }
+    return FbdevDisplay::open(error);
+}
+
+}  // namespace
+
+const DisplayBackendType g_fbdevDisplay{"fbdev", openFbdev};
+
+const char* checkScreenInfo(const fb_var_screeninfo& var, const fb_fix_screeninfo& fix, uint64_t& mapLength)
+{
+    const uint64_t bitsPerPixel = var.bits_per_pixel;
+    if (bitsPerPixel != 16 && bitsPerPixel != 32) return "only 16 and 32 bits per pixel are supported";
+    const uint64_t width = var.xres, height = var.yres;
+    if (width == 0 || height == 0 || width > uint64_t(kMaxScreenSide) || height > uint64_t(kMaxScreenSide) ||
+        width * height > uint64_t(kMaxScreenPixels))
+        return "inconsistent screen information: unsupported screen size";
+    if ((uint64_t(var.xoffset) + width) * (bitsPerPixel / 8) > fix.line_length)
+        return "inconsistent screen information: lines shorter than the visible screen";
+    if (!fieldFits(var.red, bitsPerPixel) || !fieldFits(var.green, bitsPerPixel) || !fieldFits(var.blue, bitsPerPixel) ||
+        !fieldFits(var.transp, bitsPerPixel) || var.red.length == 0 || var.green.length == 0 || var.blue.length == 0)
+        return "inconsistent screen information: colour fields outside the pixel";
+    mapLength = uint64_t(fix.line_length) * (uint64_t(var.yoffset) + height);
+    if (fix.smem_len && mapLength > fix.smem_len) return "the visible screen lies beyond the framebuffer memory";
+    if (mapLength > FbdevDisplay::kMaxMapping) return "the visible screen needs more memory than is mapped";
+    return nullptr;
+}
+
+std::unique_ptr<FbdevDisplay> FbdevDisplay::open(std::string& error)
+{
+    std::string path = devroot::path(kNode);
+    std::unique_ptr<FbdevDisplay> display(new FbdevDisplay);
+    auto fail = [&](const char* what, int err) {
+        error = "cannot use the framebuffer " + path + ": " + what;
+        if (err) error += std::string(": ") + std::strerror(err);
+        return nullptr;
+    };
+    display->m_fd.reset(sysio::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (!display->m_fd.valid()) return fail("open", errno);
+    int fd = display->m_fd.get();
+    if (sysio::ioctl(fd, FBIOGET_VSCREENINFO, &display->m_var) < 0) return fail("FBIOGET_VSCREENINFO", errno);
+    if (sysio::ioctl(fd, FBIOGET_FSCREENINFO, &display->m_fix) < 0) return fail("FBIOGET_FSCREENINFO", errno);
+
+    uint64_t length = 0;
+    if (const char* problem = checkScreenInfo(display->m_var, display->m_fix, length)) return fail(problem, 0);
+    display->m_length = static_cast<size_t>(length);
+    void* memory = sysio::mmap(nullptr, display->m_length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) return fail("mmap", errno);
+    display->m_memory = static_cast<uint8_t*>(memory);
+    const fb_var_screeninfo& var = display->m_var;
+    display->m_plain565 = var.bits_per_pixel == 16 && var.red.offset == 11 && var.red.length == 5 &&
+                          var.green.offset == 5 && var.green.length == 6 && var.blue.offset == 0 && var.blue.length == 5;
+    return display;
+}
+
+FbdevDisplay::~FbdevDisplay()
+{
+    if (m_memory) sysio::munmap(m_memory, m_length);
+}
+
+uint32_t FbdevDisplay::place(uint8_t value8, const fb_bitfield& field)
+{
+    // checkScreenInfo keeps offset + length within the pixel's 16 or 32 bits.
+    if (field.length == 0) return 0;
+    uint32_t value = field.length >= 8 ? static_cast<uint32_t>(value8) << (field.length - 8) : value8 >> (8 - field.length);
+    return value << field.offset;
+}
+
+void FbdevDisplay::writeRow16(const Color* from, uint8_t* to, int count) const
+{
+    if (m_plain565) {
+        std::memcpy(to, from, count * sizeof(Color));
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        Color c = from[i];
+        uint16_t pixel = static_cast<uint16_t>(place(red8(c), m_var.red) | place(green8(c), m_var.green) |
+                                               place(blue8(c), m_var.blue));
+        std::memcpy(to + 2 * i, &pixel, 2);
+    }
+}
+
+void FbdevDisplay::writeRow32(const Color* from, uint8_t* to, int count) const
+{
+    const uint32_t opaque = place(0xff, m_var.transp);
+    for (int i = 0; i < count; ++i) {
+        Color c = from[i];
+        uint32_t pixel = place(red8(c), m_var.red) | place(green8(c), m_var.green) | place(blue8(c), m_var.blue) | opaque;
+        std::memcpy(to + 4 * i, &pixel, 4);
+    }
+}
+
+void FbdevDisplay::flush(const Bitmap& frame, const Rect& area)
+{
+    Rect r = area.intersect(Rect(0, 0, width(), height())).intersect(frame.rect());
+    unsigned bytesPerPixel = m_var.bits_per_pixel / 8;
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint8_t* to = m_memory + static_cast<size_t>(y + m_var.yoffset) * m_fix.line_length +
+                      static_cast<size_t>(r.left + m_var.xoffset) * bytesPerPixel;
+        const Color* from = frame.row(y) + r.left;
+        if (bytesPerPixel == 2)
+            writeRow16(from, to, r.width());
+        else
+            writeRow32(from, to, r.width());
+    }
+}

@@ -1,0 +1,105 @@
+// An input source on the loop: records fed through a pipe reach the windows as keys and pointer
+// events, and a source whose device goes away lets go of it.
+#include "gui_harness.h"
+#include "input_records.h"
+
+#include "input/source.h"
+#include "lumo/keys.h"
+#include "lumo/wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace inputtest;
+
+namespace {
+
+// The key map of this test: Enter and the arrows; everything else is no key.
+int testKeyMap(const KeyInput& key)
+{
+    switch (key.code) {
+    case KEY_ENTER:
+        return VK_Select;
+    case KEY_UP:
+        return VK_Up;
+    default:
+        return 0;
+    }
+}
+
+class Recorder : public MainWndBase {
+public:
+    int onKeydown(int key, int) override
+    {
+        seen.push_back("down " + std::to_string(key));
+        return 0;
+    }
+    int onKeyUp(int key, int) override
+    {
+        seen.push_back("up " + std::to_string(key));
+        return 0;
+    }
+    int onMouseEvent(int x, int y, unsigned kind) override
+    {
+        seen.push_back("pointer " + std::to_string(kind) + " " + std::to_string(x) + "," + std::to_string(y));
+        return 0;
+    }
+    std::vector<std::string> seen;
+};
+
+class SourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+        m_writer = fds[1];
+        ASSERT_EQ(source.open(fds[0]), 0);
+    }
+    void TearDown() override
+    {
+        if (m_writer >= 0) close(m_writer);
+    }
+    void feed(const std::string& bytes)
+    {
+        ASSERT_EQ(write(m_writer, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        gui.settle();
+    }
+
+    testsupport::GuiHarness<> gui;
+    Recorder* window = new Recorder;
+    testsupport::TestPointer pointer;
+    LayerSink sink{pointer, testKeyMap};
+    PointerState state{PointerState::kNone, PointerState::kNone, 0, 0, false, 800, 480};
+    InputSource source{sink, state};
+    int m_writer = -1;
+};
+
+}  // namespace
+
+TEST_F(SourceTest, RecordsReachTheWindowsAsKeysAndPointerEvents)
+{
+    feed(bytesOf({key(KEY_ENTER, 1), syn(), key(KEY_ENTER, 0), syn(), key(KEY_A, 1), key(KEY_UP, 2), syn()}));
+    feed(bytesOf({abs(ABS_MT_POSITION_X, 120), abs(ABS_MT_POSITION_Y, 80), syn(SYN_MT_REPORT), syn()}));
+    feed(bytesOf({abs(ABS_MT_POSITION_X, 130), abs(ABS_MT_POSITION_Y, 90), syn(SYN_MT_REPORT), syn()}));
+    feed(bytesOf({abs(ABS_MT_TOUCH_MAJOR, 0), syn(SYN_MT_REPORT), syn()}));
+    EXPECT_EQ(window->seen, (std::vector<std::string>{"down 1", "up 1", "down 30", "pointer 2 120,80",
+                                                      "pointer 16 130,90", "pointer 1 130,90"}));
+}
+
+TEST_F(SourceTest, ASourceWhoseWriterHangsUpLetsGoOfItsDescriptor)
+{
+    int fd = source.fd();
+    feed(bytesOf({key(KEY_ENTER, 1)}));
+    close(m_writer);
+    m_writer = -1;
+    gui.settle();
+    EXPECT_EQ(source.fd(), -1);
+    EXPECT_EQ(gui.app().msgLoop().unregisterHandler(fd), -1);
+    EXPECT_EQ(window->seen, std::vector<std::string>{"down 1"});
+}
