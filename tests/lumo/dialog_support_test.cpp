@@ -39,8 +39,8 @@ protected:
 
 TEST_F(DialogSupportTest, AnActiveTopmostWindowTakesTheKeyboardWithoutTheKeyboardStyle)
 {
-    Recorder plain("plain");
-    plain.create(Rect(0, 0, 800, 480), WS_VISIBLE, 1);
+    auto* plain = new Recorder("plain");  // the layer owns created windows
+    plain->create(Rect(0, 0, 800, 480), WS_VISIBLE, 1);
     gui.key(VK_Select);
     EXPECT_TRUE(s_events.empty());  // a normal window takes keys only with WS_KEYBOARD
 
@@ -87,16 +87,16 @@ public:
 
 TEST_F(DialogSupportTest, ALabelWithoutAColourOfItsOwnShowsItsParentsBackground)
 {
-    Face face;
-    face.create(Rect(250, 155, 550, 325), WS_VISIBLE, 0);
+    auto* face = new Face;
+    face->create(Rect(250, 155, 550, 325), WS_VISIBLE, 0);
     Label* onFace = new Label;
-    onFace->create(&face, Rect(10, 45, 296, 90), WS_VISIBLE | WS_FOCUSABLE);
+    onFace->create(face, Rect(10, 45, 296, 90), WS_VISIBLE | WS_FOCUSABLE);
     onFace->setTextColor(0xffff);
     onFace->setText("请确定此功能是否OK?", false);
-    Ground ground;
-    ground.create(Rect(0, 0, 200, 100), WS_VISIBLE, 1);
+    auto* ground = new Ground;
+    ground->create(Rect(0, 0, 200, 100), WS_VISIBLE, 1);
     Label* onGround = new Label;
-    onGround->create(&ground, Rect(10, 10, 190, 50), WS_VISIBLE);
+    onGround->create(ground, Rect(10, 10, 190, 50), WS_VISIBLE);
     onGround->setText("x", false);
     gui.settle();
     EXPECT_EQ(gui.pixel(250 + 12, 155 + 47), 0x8c71);
@@ -120,23 +120,25 @@ TEST_F(DialogSupportTest, ArrowsReachATopLevelWindowsChildrenWhenNoneHasTheFocus
         public:
             Bare() : Recorder("bare") {}
             int onActivate(bool) override { return 0; }
-        } window;
-        window.create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD | WS_FOCUSABLE, 101);
+        };
+        auto* window = new Bare;
+        window->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD | WS_FOCUSABLE, 101);
         Label* label = new Label;  // never takes the focus
-        label->create(&window, Rect(0, 0, 100, 20), WS_VISIBLE | WS_FOCUSABLE);
+        label->create(window, Rect(0, 0, 100, 20), WS_VISIBLE | WS_FOCUSABLE);
         WndBase* children[2] = {new WndBase, new WndBase};
-        children[0]->create(&window, Rect(0, 40, 100, 80), WS_VISIBLE | WS_FOCUSABLE);
-        children[1]->create(&window, Rect(0, 100, 100, 140), WS_VISIBLE | WS_FOCUSABLE);
+        children[0]->create(window, Rect(0, 40, 100, 80), WS_VISIBLE | WS_FOCUSABLE);
+        children[1]->create(window, Rect(0, 100, 100, 140), WS_VISIBLE | WS_FOCUSABLE);
         gui.settle();
         ASSERT_FALSE(children[0]->isStatus(WST_FOCUS) || children[1]->isStatus(WST_FOCUS));
         gui.key(c.key);
         EXPECT_TRUE(children[c.focused]->isStatus(WST_FOCUS)) << c.key;
         EXPECT_FALSE(children[1 - c.focused]->isStatus(WST_FOCUS)) << c.key;
+        window->destroy();
     }
     // Without a child that takes the focus the key goes nowhere else.
-    Recorder empty("empty");
-    empty.create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
-    EXPECT_EQ(empty.onKeyChangeFocus(VK_Down), -1);
+    auto* empty = new Recorder("empty");
+    empty->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
+    EXPECT_EQ(empty->onKeyChangeFocus(VK_Down), -1);
 }
 
 TEST_F(DialogSupportTest, AWindowCreatedVisibleIsActivatedInsideCreateBeforeItHasChildren)
@@ -150,18 +152,18 @@ TEST_F(DialogSupportTest, AWindowCreatedVisibleIsActivatedInsideCreateBeforeItHa
         }
         bool m_created = false;
     };
-    Watcher shown;
-    shown.create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
-    shown.m_created = true;
-    Watcher hidden;
-    hidden.create(Rect(0, 0, 800, 480), WS_KEYBOARD, 102);
-    hidden.m_created = true;
+    auto* shown = new Watcher;
+    shown->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
+    shown->m_created = true;
+    auto* hidden = new Watcher;
+    hidden->create(Rect(0, 0, 800, 480), WS_KEYBOARD, 102);
+    hidden->m_created = true;
     EXPECT_EQ(s_events, (std::vector<std::string>{"active in create"}));
-    hidden.showWindow(true);
+    hidden->showWindow(true);
     EXPECT_EQ(s_events, (std::vector<std::string>{"active in create", "inactive after create", "active after create"}));
 }
 
-TEST_F(DialogSupportTest, AWindowIsAWindowUntilItIsDestroyedOrDeleted)
+TEST_F(DialogSupportTest, AWindowIsAWindowUntilItIsDestroyed)
 {
     GuiApp& app = gui.app();
     auto* owner = new Recorder("owner");
@@ -175,7 +177,6 @@ TEST_F(DialogSupportTest, AWindowIsAWindowUntilItIsDestroyedOrDeleted)
 
     child->destroy();
     EXPECT_FALSE(app.isWindow(child));
-    const WndBase* gone = owner;
-    delete owner;
-    EXPECT_FALSE(app.isWindow(gone));
+    owner->destroy();
+    EXPECT_FALSE(app.isWindow(owner));
 }

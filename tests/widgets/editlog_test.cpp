@@ -46,7 +46,6 @@ public:
 class EditLogTest : public ::testing::Test {
 protected:
     void SetUp() override { window->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101); }
-    void TearDown() override { delete window; }
     RecordingEdit* makeBox(int rows, unsigned style = kLogStyle)
     {
         auto* box = new RecordingEdit;

@@ -45,7 +45,6 @@ protected:
         button = make(kPowerOff, WS_VISIBLE | WS_FOCUSABLE);
         gui.settle();
     }
-    void TearDown() override { delete parent; }
     QorButton* make(const Rect& rect, unsigned style)
     {
         auto* b = new QorButton;

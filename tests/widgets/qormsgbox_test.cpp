@@ -83,7 +83,6 @@ protected:
         owner->create(Rect(0, 0, 800, 480), 0x47, 101);
         gui.settle();
     }
-    void TearDown() override { delete owner; }
 
     // A box as the quick test shows it: answers 110 and 111, its colours, shown.
     PmpMsgBox* show(unsigned style, const char* text, WndBase* to, bool quickTestColours = true)
@@ -210,9 +209,9 @@ TEST_F(MsgBoxTest, AKeyAndATapInOneStepAnswerOnce)
     for (bool keyFirst : {true, false}) {
         owner->commands.clear();
         PmpMsgBox* box = show(kQuestion);
-        if (keyFirst) gui.rt().deliverKeyEvent(VK_Select, KEY_DOWN);
+        if (keyFirst) gui.rt().deliverKeyEvent(VK_Select, KEYFLAG_DOWN);
         tap(kQuestionYes);
-        if (!keyFirst) gui.rt().deliverKeyEvent(VK_Select, KEY_DOWN);
+        if (!keyFirst) gui.rt().deliverKeyEvent(VK_Select, KEYFLAG_DOWN);
         gui.settle();
         EXPECT_EQ(owner->commands.size(), 1u) << keyFirst;
         EXPECT_FALSE(isUp(box));
@@ -246,12 +245,14 @@ TEST_F(MsgBoxTest, WithoutAnOwnerOrWithAnOwnerThatIsGoneAnswersGoNowhere)
     gui.tap(kQuestionYes.x, kQuestionYes.y);
     EXPECT_FALSE(isUp(box));
 
-    // Its owner goes while the box is up: the answer is dropped (under the sanitizers, a message
-    // to the deleted window would fail the test).
+    // Its owner is deleted, or only destroyed, while the box is up: the answer is dropped (under the
+    // sanitizers, a message to the deleted window would fail the test).
     auto* gone = new Owner;
     gone->create(Rect(0, 0, 800, 480), 0x47, 102);
+    gone->setAutoDelete(true);
     box = show(kQuestion, "?", gone);
-    delete gone;
+    gone->destroy();
+    gui.settle();  // the layer deletes it
     gui.key(VK_Select);
     EXPECT_FALSE(isUp(box));
 
