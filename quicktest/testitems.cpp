@@ -1,11 +1,13 @@
 #include "quicktest/testitems.h"
 
+#include "calibration/touchtest.h"
 #include "lumo/inifile.h"
 #include "quicktest/config.h"
 #include "quicktest/texts.h"
 #include "testfun/audio.h"
 #include "testfun/camera.h"
 #include "testfun/gsensor.h"
+#include "testfun/lcd.h"
 #include "testfun/network.h"
 #include "testfun/power.h"
 #include "testfun/storage.h"
@@ -31,10 +33,10 @@ const TestClassRow s_testClasses[] = {
     {"test_nandflash", TXT_NAME_NANDFLASH, makeItem<TestNandFlash>},
     {"test_USBDisk", TXT_NAME_USBDISK, makeItem<TestUdisk>},
     {"test_wifi", TXT_NAME_WIFI, makeItem<TestWIFI>},
-    {"test_calts", TXT_NAME_CALTS, nullptr},
+    {"test_calts", TXT_NAME_CALTS, makeItem<TestTouchScreen>},
     {"test_ethernet", TXT_NAME_ETHERNET, makeItem<TestNetWork>},
     {"test_camera", TXT_NAME_CAMERA, makeItem<TestCamera>},
-    {"test_lcd", TXT_NAME_LCD, nullptr},
+    {"test_lcd", TXT_NAME_LCD, makeItem<TestLCD>},
     {"test_audio", TXT_NAME_AUDIO, makeItem<TestAUDIO>},
     {"test_motor", TXT_NAME_MOTOR, makeItem<TestMotor>},
     {"test_sensor", TXT_NAME_SENSOR, makeItem<TestSensor>},
