@@ -19,7 +19,6 @@ public:
     int onDestroy() override;
 
     const std::string& text() const { return m_text; }
-    int number() const { return m_number; }
 
 private:
     int m_number;
