@@ -2,6 +2,7 @@
 
 #include "lumo/debug.h"
 #include "lumo/guirt.h"
+#include "quicktest/quicktestwnd.h"
 #include "shell/qorcursor.h"
 #include "shell/qorguiapp.h"
 #include "shell/qornotifier.h"
@@ -9,8 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-int kioskerMain(int argc, char** argv)
+int kioskerMain(int argc, char** argv, TestListBuilder quickTestList)
 {
     if (argc <= 1) {
         std::puts("ERROR: application parameter error!");
@@ -32,6 +34,11 @@ int kioskerMain(int argc, char** argv)
         UpdateWnd* updateWnd = new UpdateWnd;  // the layer's from create() on (wnd.h)
         updateWnd->create();
         updateWnd->showWindow(true);
+    } else if (startupType == 6) {
+        // Runs until the device is switched off: nothing here ends the loop.
+        QuickTestWnd* quickTestWnd = new QuickTestWnd(std::move(quickTestList));  // the layer's from create() on
+        quickTestWnd->create();
+        quickTestWnd->showWindow(true);
     }
 
     app.run();
