@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "input/evdev.h"
+#include "input/qornetlink.h"
 #include "lumo/debug.h"
 #include "lumo/guirt.h"
 #include "shell/qorcursor.h"
@@ -32,9 +34,17 @@ int kioskerMain(int argc, char** argv)
         UpdateWnd* updateWnd = new UpdateWnd;  // the layer's from create() on (wnd.h)
         updateWnd->create();
         updateWnd->showWindow(true);
+    } else if (startupType == 6) {
+        // The input devices come first: the quick test is driven with them.
+        QorNetlink::init();
+        initEventTouchScreen();
     }
 
     app.run();
     app.term();
+    if (startupType == 6) {
+        closeEventTouchScreen();
+        QorNetlink::term();
+    }
     return 0;
 }
