@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/kd.h>
 #include <sys/mman.h>
 
 namespace {
 
 constexpr const char* kNode = "/dev/fb0";
+constexpr const char* kConsole = "/dev/tty0";
 
 // A colour channel lies inside the pixel: offset and length from the driver, summed in 64 bits.
 bool fieldFits(const fb_bitfield& field, uint64_t bitsPerPixel)
@@ -74,12 +76,27 @@ std::unique_ptr<FbdevDisplay> FbdevDisplay::open(std::string& error)
     const fb_var_screeninfo& var = display->m_var;
     display->m_plain565 = var.bits_per_pixel == 16 && var.red.offset == 11 && var.red.length == 5 &&
                           var.green.offset == 5 && var.green.length == 6 && var.blue.offset == 0 && var.blue.length == 5;
+    display->takeConsole();
     return display;
+}
+
+void FbdevDisplay::takeConsole()
+{
+    m_console.reset(sysio::open(devroot::path(kConsole).c_str(), O_RDWR | O_CLOEXEC));
+    if (!m_console.valid()) return;  // no console on this device: nothing draws over the screen
+    int mode = KD_TEXT;
+    if (sysio::ioctl(m_console.get(), KDGETMODE, &mode) < 0 ||
+        sysio::ioctl(m_console.get(), KDSETMODE, reinterpret_cast<void*>(long{KD_GRAPHICS})) < 0) {
+        m_console.reset();
+        return;
+    }
+    m_consoleMode = mode;
 }
 
 FbdevDisplay::~FbdevDisplay()
 {
     if (m_memory) sysio::munmap(m_memory, m_length);
+    if (m_console.valid()) sysio::ioctl(m_console.get(), KDSETMODE, reinterpret_cast<void*>(m_consoleMode));
 }
 
 uint32_t FbdevDisplay::place(uint8_t value8, const fb_bitfield& field)

@@ -1,5 +1,7 @@
 // The device's framebuffer as a display, "fbdev": "/dev/fb0" (under the device root), mapped, 16 or
 // 32 bits per pixel. Only the areas that changed are written; rows honour the driver's line length.
+// While the display is open the text console ("/dev/tty0") is in graphics mode, so that its cursor
+// and messages do not draw over the screen; its mode is given back when the display closes.
 // Every value the driver gives (sizes, offsets, line length, colour bitfields) is checked in 64 bits
 // before it is used, so that a driver's nonsense is a refusal and not a write out of bounds.
 #pragma once
@@ -31,8 +33,12 @@ private:
     void writeRow16(const Color* from, uint8_t* to, int count) const;
     void writeRow32(const Color* from, uint8_t* to, int count) const;
     static uint32_t place(uint8_t value8, const fb_bitfield& field);
+    // Puts the text console in graphics mode, if there is one to ask.
+    void takeConsole();
 
     sysio::Fd m_fd;
+    sysio::Fd m_console;
+    long m_consoleMode = 0;  // the console's mode before, given back at the end
     fb_var_screeninfo m_var{};
     fb_fix_screeninfo m_fix{};
     uint8_t* m_memory = nullptr;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <linux/kd.h>
+
 using fake::FakeFramebuffer;
 using fake::FakeKernel;
 using testsupport::DeviceRoot;
@@ -145,6 +148,43 @@ TEST_F(FbdevTest, AnUnusableFramebufferIsAnErrorUnlessHeadlessWasAskedFor)
                                          ": open: No such file or directory; KIOSKER_DISPLAY=headless runs without a "
                                          "screen\n");
     }
+}
+
+namespace {
+
+// The text console: its mode, as KDGETMODE and KDSETMODE see it.
+class FakeConsole : public fake::FakeDevice {
+public:
+    int ioctl(int, unsigned long request, void* arg) override
+    {
+        if (request == KDGETMODE) {
+            *static_cast<int*>(arg) = mode;
+            return 0;
+        }
+        if (request == KDSETMODE) {
+            mode = static_cast<int>(reinterpret_cast<long>(arg));
+            return 0;
+        }
+        errno = ENOTTY;
+        return -1;
+    }
+    int mode = KD_TEXT;
+};
+
+}  // namespace
+
+TEST_F(FbdevTest, TheConsoleIsInGraphicsModeWhileTheDisplayIsOpen)
+{
+    plug(32, 32, 16);
+    auto console = std::make_shared<FakeConsole>();
+    kernel.add(root.file("dev/tty0"), console);
+    {
+        auto display = open();
+        ASSERT_TRUE(display);
+        EXPECT_EQ(console->mode, KD_GRAPHICS);
+    }
+    EXPECT_EQ(console->mode, KD_TEXT);
+    EXPECT_EQ(kernel.openCount(), 0);
 }
 
 TEST_F(FbdevTest, TheMappingIsReleasedWithTheDisplay)

@@ -1,5 +1,6 @@
 // The list of a quick test run: "config.ini" [function] read through the table of test classes,
 // the demonstration items, and the numbers the configuration holds.
+#include "recording_log.h"
 #include "stdout_capture.h"
 #include "temp_dir.h"
 
@@ -23,21 +24,6 @@ using testsupport::StdoutCapture;
 using testsupport::TempDir;
 
 namespace {
-
-// Remembers the lines a test writes.
-class LineLog : public Log {
-public:
-    void Message(const char* format, ...) override
-    {
-        char line[256];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        lines.push_back(line);
-    }
-    std::vector<std::string> lines;
-};
 
 // A test class that exists only here, to drive the table.
 class TableItem : public TestItem {
@@ -129,14 +115,14 @@ TEST_F(TestItemsTest, TheDemonstrationItemsPassFailAskPassFail)
     ASSERT_EQ(build("[function]\n", testClassTable()), kDemoNames);
     const int outcomes[] = {TEST_PASSED, TEST_FAILED, TEST_ASK, TEST_PASSED, TEST_FAILED};
     for (int i = 0; i < items.size(); ++i) {
-        LineLog log;
+        RecordingLog log;
         EXPECT_FALSE(items[i]->isAutoRun());
         EXPECT_EQ(items[i]->execute(&log), outcomes[i]) << i;
         std::string name = items[i]->getName();
         EXPECT_EQ(log.lines, (std::vector<std::string>{"Test: " + name, "Test: waiting " + name, "Test: waiting0 ...." + name}));
     }
     // The counter runs on over the process: a second list starts where the first ended.
-    LineLog log;
+    RecordingLog log;
     EXPECT_EQ(demoTestItem("test1").execute(&log), TEST_ASK);
 }
 

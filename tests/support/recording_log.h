@@ -1,4 +1,4 @@
-// A log sink for the device tests' tests: keeps every line as formatted, in GBK as the items wrote it.
+// A log sink for tests of test items: keeps every line as formatted, in GBK as the items wrote it.
 #pragma once
 
 #include "testfun/log.h"
