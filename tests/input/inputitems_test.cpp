@@ -1,5 +1,6 @@
 // The key and mouse tests, driven by a fake keyboard and mouse and the stand-in clock.
 #include "device_fixture.h"
+#include "recording_log.h"
 #include "stdout_capture.h"
 
 #include "input/inputitems.h"
@@ -9,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 
 using fake::FakeEvdev;
@@ -21,21 +20,8 @@ namespace {
 using inputtest::DeviceTest;
 using Strings = std::vector<std::string>;
 
-class RecordingLog : public Log {
-public:
-    void Message(const char* format, ...) override
-    {
-        char line[256];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        lines.push_back(line);
-    }
-    Strings take() { return std::exchange(lines, {}); }
-
-    Strings lines;
-};
+// The lines written since the last call.
+Strings take(RecordingLog& log) { return std::exchange(log.lines, {}); }
 
 class KeyTest : public inputtest::DeviceTest {
 protected:
@@ -81,13 +67,13 @@ TEST_F(KeyTest, PromptsTicksAndTheTimeOut)
 {
     EXPECT_EQ(InputItem::current(), &item);
     EXPECT_EQ(item.execute(&log), TEST_PENDING);
-    EXPECT_EQ(log.take(), (Strings{TXT_PRESS_KEYS, TXT_PROMPT_MENU}));
+    EXPECT_EQ(take(log), (Strings{TXT_PRESS_KEYS, TXT_PROMPT_MENU}));
     gui.advance(999);
     EXPECT_TRUE(log.lines.empty());
     gui.advance(1);
-    EXPECT_EQ(log.take(), Strings{"1"});
+    EXPECT_EQ(take(log), Strings{"1"});
     gui.advance(4000);
-    EXPECT_EQ(log.take(), (Strings{"2", "3", "4", "5"}));
+    EXPECT_EQ(take(log), (Strings{"2", "3", "4", "5"}));
     EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
     EXPECT_TRUE(finished().empty());
 
@@ -103,37 +89,37 @@ TEST_F(KeyTest, PromptsTicksAndTheTimeOut)
 TEST_F(KeyTest, TheFourKeysInAnyOrderPass)
 {
     item.execute(&log);
-    log.take();
+    take(log);
     gui.advance(4000);
-    EXPECT_EQ(log.take(), (Strings{"1", "2", "3", "4"}));
+    EXPECT_EQ(take(log), (Strings{"1", "2", "3", "4"}));
 
     release(KEY_VOLUMEDOWN);  // the first undone key is asked for again, with a fresh five seconds
-    EXPECT_EQ(log.take(), (Strings{"input: VK_VolDown", TXT_PROMPT_MENU}));
+    EXPECT_EQ(take(log), (Strings{"input: VK_VolDown", TXT_PROMPT_MENU}));
     release(KEY_A);  // shown, nothing else
-    EXPECT_EQ(log.take(), Strings{"input: a"});
+    EXPECT_EQ(take(log), Strings{"input: a"});
     Strings fiveTicks = ticks(1, 5);
-    EXPECT_EQ(log.take(), fiveTicks);
+    EXPECT_EQ(take(log), fiveTicks);
     release(KEY_VOLUMEDOWN);  // again: the window starts over
-    EXPECT_EQ(log.take(), (Strings{"input: VK_VolDown", TXT_PROMPT_MENU}));
+    EXPECT_EQ(take(log), (Strings{"input: VK_VolDown", TXT_PROMPT_MENU}));
     release(KEY_VOLUMEUP);
-    EXPECT_EQ(log.take(), (Strings{"input: VK_VolUp", TXT_PROMPT_MENU}));
+    EXPECT_EQ(take(log), (Strings{"input: VK_VolUp", TXT_PROMPT_MENU}));
     release(KEY_BACK);  // the device's Back key
-    EXPECT_EQ(log.take(), (Strings{"input: VK_Previous", TXT_PROMPT_MENU}));
+    EXPECT_EQ(take(log), (Strings{"input: VK_Previous", TXT_PROMPT_MENU}));
     EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
     EXPECT_TRUE(finished().empty());
 
     release(KEY_MENU);
-    EXPECT_EQ(log.take(), Strings{"input: VK_Menu"});
+    EXPECT_EQ(take(log), Strings{"input: VK_Menu"});
     EXPECT_EQ(item.getResult(), RESULT_PASS);
     EXPECT_EQ(finished(), Strings{"finished 3"});
     EXPECT_EQ(gui.rt().msgLoop().msUntilNextTimer(), -1);
 
     // A new run starts over.
     item.execute(&log);
-    EXPECT_EQ(log.take(), (Strings{TXT_PRESS_KEYS, TXT_PROMPT_MENU}));
+    EXPECT_EQ(take(log), (Strings{TXT_PRESS_KEYS, TXT_PROMPT_MENU}));
     EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
     release(KEY_MENU);
-    EXPECT_EQ(log.take(), (Strings{"input: VK_Menu", TXT_PROMPT_BACK}));
+    EXPECT_EQ(take(log), (Strings{"input: VK_Menu", TXT_PROMPT_BACK}));
 }
 
 TEST_F(KeyTest, AKeyReleasedBeforeTheTestRunsStartsItsClock)
@@ -165,7 +151,7 @@ TEST_F(DeviceTest, TheMouseTestPassesWhileAMouseIsThere)
 
     StdoutCapture out;
     EXPECT_EQ(item.execute(&log), TEST_STARTED);
-    EXPECT_EQ(log.take(), Strings{TXT_PLUG_MOUSE});
+    EXPECT_EQ(take(log), Strings{TXT_PLUG_MOUSE});
     EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
     EXPECT_NE(out.finish().find("[--I] mouse set UNKNOW \n"), std::string::npos);
 

@@ -2,6 +2,7 @@
 // tries, lost events, and the mouse test following the devices.
 #include "device_fixture.h"
 #include "fake_uevent.h"
+#include "recording_log.h"
 #include "stdout_capture.h"
 
 #include "input/inputitems.h"
@@ -156,9 +157,7 @@ TEST_F(NetlinkTest, TheMouseTestFollowsTheRescans)
     nodes.plug("event0", FakeEvdev::keyboard());
     ASSERT_EQ(QorNetlink::init(), 0);
     MouseItem item("mouse");
-    struct NoLog : Log {
-        void Message(const char*, ...) override {}
-    } log;
+    RecordingLog log;
     ASSERT_EQ(item.execute(&log), TEST_STARTED);
     EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
 
