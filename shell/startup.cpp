@@ -4,6 +4,7 @@
 #include "input/qornetlink.h"
 #include "lumo/debug.h"
 #include "lumo/guirt.h"
+#include "quicktest/quicktestwnd.h"
 #include "shell/qorcursor.h"
 #include "shell/qorguiapp.h"
 #include "shell/qornotifier.h"
@@ -11,8 +12,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-int kioskerMain(int argc, char** argv)
+int kioskerMain(int argc, char** argv, TestListBuilder quickTestList)
 {
     if (argc <= 1) {
         std::puts("ERROR: application parameter error!");
@@ -38,6 +40,10 @@ int kioskerMain(int argc, char** argv)
         // The input devices come first: the quick test is driven with them.
         QorNetlink::init();
         initEventTouchScreen();
+        // Runs until the device is switched off: nothing here ends the loop.
+        QuickTestWnd* quickTestWnd = new QuickTestWnd(std::move(quickTestList));  // the layer's from create() on
+        quickTestWnd->create();
+        quickTestWnd->showWindow(true);
     }
 
     app.run();

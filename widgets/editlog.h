@@ -15,7 +15,8 @@ constexpr int LOG_LINE_SIZE = 1024;
 // half a GBK double-byte character, whose lead byte would take the line break as its trail byte.
 int logTextLength(const char* text, int formatted);
 
-class EditLog : public Log {
+// Final: its owner deletes it as an EditLog, never through a Log pointer.
+class EditLog final : public Log {
 public:
     // The sink writes to `edit` and never owns it.
     explicit EditLog(Edit* edit) : m_edit(edit) {}

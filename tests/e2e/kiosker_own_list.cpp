@@ -1,0 +1,29 @@
+// kiosker with the quick test's list less its five demonstration items: the program's own list always
+// holds a demonstration item that fails, so a whole-program test of a run that passes needs this one.
+// Everything else is the program: the same start, the same window, config.ini's [function].
+#include "quicktest/testitems.h"
+#include "shell/startup.h"
+
+#include <cstdio>
+
+namespace {
+
+void withoutDemonstrationItems(TDynArray<TestItem*>& items)
+{
+    TDynArray<TestItem*> all;
+    initTestItems(all);
+    for (int i = 0; i < all.size(); ++i) {
+        if (dynamic_cast<demoTestItem*>(all[i]))
+            delete all[i];
+        else
+            items.push_back(all[i]);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return kioskerMain(argc, argv, withoutDemonstrationItems);
+}
