@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <initializer_list>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,6 +49,35 @@ std::string down(int key) { return "down " + std::to_string(key); }
 std::string up(int key) { return "up " + std::to_string(key); }
 
 }  // namespace
+
+TEST(DeviceClasses, FromTheCapabilityBits)
+{
+    auto absBits = [](std::initializer_list<int> codes) {
+        std::vector<uint8_t> bits(8, 0);
+        for (int code : codes) bits[code / 8] |= static_cast<uint8_t>(1u << (code % 8));
+        return bits;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> abs;
+        bool multiTouch;
+    } touchCases[] = {
+        {"touch major and both positions", absBits({ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}), true},
+        {"and more", absBits({ABS_X, ABS_Y, ABS_PRESSURE, ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}), true},
+        {"no touch major (a tablet)", absBits({ABS_X, ABS_Y, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}), false},
+        {"no y", absBits({ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X}), false},
+        {"nothing", absBits({}), false},
+    };
+    for (const Case& c : touchCases) EXPECT_EQ(isMultiTouchScreen(c.abs.data(), c.abs.size()), c.multiTouch) << c.what;
+    // Fewer bytes than the bits need: the missing ones count as clear.
+    std::vector<uint8_t> all = absBits({ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X, ABS_MT_POSITION_Y});
+    EXPECT_FALSE(isMultiTouchScreen(all.data(), 6));
+
+    EXPECT_TRUE(isPointerMouse(1u << REL_X));
+    EXPECT_TRUE(isPointerMouse(1u << REL_Y));
+    EXPECT_FALSE(isPointerMouse(1u << REL_Z | 1u << REL_HWHEEL));
+    EXPECT_FALSE(isPointerMouse(0));
+}
 
 TEST_F(DeviceTest, AKeyboardOnEvent0AndATouchScreenOnEvent1)
 {
@@ -355,7 +385,7 @@ TEST_F(DeviceTest, ALongDeviceRootNeverOpensAnotherNode)
     eventTerm();
 }
 
-TEST_F(DeviceTest, TheTouchScreenIsOpenedOnceAndARawPointBeyondTheScreenReachesTheWindow)
+TEST_F(DeviceTest, TheTouchScreenOpensOnceTakesRawPointsAndIsLetGoWhenClosed)
 {
     auto touch = FakeEvdev::touchScreen();
     nodes.plug("event0", touch);
@@ -369,4 +399,10 @@ TEST_F(DeviceTest, TheTouchScreenIsOpenedOnceAndARawPointBeyondTheScreenReachesT
     touch->lift();
     gui.settle();
     EXPECT_EQ(window->take(), (Strings{"press 3000,2000", "move 3010,2000", "release 3010,2000"}));
+
+    // Closed while the loop runs: the loop lets go of it too.
+    const int fd = touchScreenFd();
+    closeEventTouchScreen();
+    EXPECT_EQ(touch->openCount(), 0);
+    EXPECT_EQ(gui.rt().msgLoop().unregisterHandler(fd), -1);
 }
