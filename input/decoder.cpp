@@ -1,6 +1,7 @@
 #include "input/decoder.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -21,7 +22,7 @@ InputAction key(const InputRecord& record)
     return action;
 }
 
-void decodeKey(const InputRecord& record, PointerState& state, std::vector<InputAction>& out)
+void translateKeyRecord(const InputRecord& record, PointerState& state, std::vector<InputAction>& out)
 {
     if (record.code != BTN_LEFT) {
         out.push_back(key(record));
@@ -31,7 +32,7 @@ void decodeKey(const InputRecord& record, PointerState& state, std::vector<Input
     out.push_back(point(state.mouseX, state.mouseY, state.buttonDown ? kPressed : 0, state.buttonDown, false));
 }
 
-void decodeAbs(const InputRecord& record, PointerState& state, std::vector<InputAction>& out)
+void translateAbsEvent(const InputRecord& record, PointerState& state, std::vector<InputAction>& out)
 {
     switch (record.code) {
     case ABS_MT_POSITION_X:
@@ -51,10 +52,17 @@ void decodeAbs(const InputRecord& record, PointerState& state, std::vector<Input
     }
 }
 
-void decodeRel(const InputRecord& record, PointerState& state, std::vector<InputAction>& out)
+// A mouse coordinate moved by a driver's delta, in 64 bits so that a wild delta cannot wrap
+// around, then kept on the screen (0 to `limit`, the limit itself included).
+int moved(int position, int32_t delta, int limit)
 {
-    if (record.code == REL_X) state.mouseX = std::clamp(state.mouseX + record.value, 0, state.screenWidth);
-    if (record.code == REL_Y) state.mouseY = std::clamp(state.mouseY + record.value, 0, state.screenHeight);
+    return static_cast<int>(std::clamp<int64_t>(int64_t{position} + delta, 0, limit));
+}
+
+void translateRelEvent(const InputRecord& record, PointerState& state, std::vector<InputAction>& out)
+{
+    if (record.code == REL_X) state.mouseX = moved(state.mouseX, record.value, state.screenWidth);
+    if (record.code == REL_Y) state.mouseY = moved(state.mouseY, record.value, state.screenHeight);
     out.push_back(point(state.mouseX, state.mouseY, state.buttonDown ? kPressed : 0, state.buttonDown, true));
 }
 
@@ -67,13 +75,13 @@ void decodeInput(const InputRecord* records, size_t count, PointerState& state, 
         const InputRecord& record = records[i];
         switch (record.type) {
         case EV_KEY:
-            decodeKey(record, state, out);
+            translateKeyRecord(record, state, out);
             break;
         case EV_ABS:
-            decodeAbs(record, state, out);
+            translateAbsEvent(record, state, out);
             break;
         case EV_REL:
-            decodeRel(record, state, out);
+            translateRelEvent(record, state, out);
             break;
         case EV_SYN:
             if (previousType == EV_ABS && state.absX != PointerState::kNone && state.absY != PointerState::kNone)

@@ -106,6 +106,9 @@ WndBase* Desktop::pointerTarget(int x, int y, unsigned kind)
     if (!target || kind == MOUSE_PRESS) {
         target = nullptr;
         for (auto it = m_topLevels.rbegin(); it != m_topLevels.rend() && !target; ++it) target = hit(*it, x, y);
+        // A touch driver in raw mode (the calibration) reports points beyond the screen: they are
+        // the active window's, which has the pointer.
+        if (!target && !m_screen.rect().ptInRect(x, y)) target = m_active;
     }
     if (kind == MOUSE_PRESS) m_capture = target;
     if (kind == MOUSE_RELEASE) m_capture = nullptr;

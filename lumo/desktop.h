@@ -33,8 +33,9 @@ public:
     // null when the active window takes no keyboard (neither WS_KEYBOARD nor WS_TOPMOST).
     WndBase* keyTarget() const;
     // Where a pointer event at (x, y) goes: the window that captured the pointer, else the topmost
-    // visible window under the point, which captures it on a press. Null when there is none or its
-    // top-level window consumed the event in preprocessMouseEvent.
+    // visible window under the point, which captures it on a press; a point beyond the screen (raw
+    // touch coordinates) goes to the active window. Null when there is none or its top-level window
+    // consumed the event in preprocessMouseEvent.
     WndBase* pointerTarget(int x, int y, unsigned kind);
 
     void invalidate(const Rect& screenRect);

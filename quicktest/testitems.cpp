@@ -1,6 +1,7 @@
 #include "quicktest/testitems.h"
 
 #include "calibration/touchtest.h"
+#include "input/inputitems.h"
 #include "lumo/inifile.h"
 #include "quicktest/config.h"
 #include "quicktest/texts.h"
@@ -29,7 +30,7 @@ TestItem* makeItem(const char* name)
 
 // The table of test classes: which key of [function] enables which test, in the order of the run.
 const TestClassRow s_testClasses[] = {
-    {"test_mouse", TXT_NAME_MOUSE, nullptr},
+    {"test_mouse", TXT_NAME_MOUSE, makeItem<MouseItem>},
     {"test_nandflash", TXT_NAME_NANDFLASH, makeItem<TestNandFlash>},
     {"test_USBDisk", TXT_NAME_USBDISK, makeItem<TestUdisk>},
     {"test_wifi", TXT_NAME_WIFI, makeItem<TestWIFI>},
@@ -41,7 +42,7 @@ const TestClassRow s_testClasses[] = {
     {"test_motor", TXT_NAME_MOTOR, makeItem<TestMotor>},
     {"test_sensor", TXT_NAME_SENSOR, makeItem<TestSensor>},
     {"test_charge", TXT_NAME_CHARGE, makeItem<TestBattery>},
-    {"test_keypress", TXT_NAME_KEYPRESS, nullptr},
+    {"test_keypress", TXT_NAME_KEYPRESS, makeItem<InputItem>},
 };
 
 }  // namespace

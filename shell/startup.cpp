@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "input/evdev.h"
+#include "input/qornetlink.h"
 #include "lumo/debug.h"
 #include "lumo/guirt.h"
 #include "quicktest/quicktestwnd.h"
@@ -35,6 +37,9 @@ int kioskerMain(int argc, char** argv, TestListBuilder quickTestList)
         updateWnd->create();
         updateWnd->showWindow(true);
     } else if (startupType == 6) {
+        // The input devices come first: the quick test is driven with them.
+        QorNetlink::init();
+        initEventTouchScreen();
         // Runs until the device is switched off: nothing here ends the loop.
         QuickTestWnd* quickTestWnd = new QuickTestWnd(std::move(quickTestList));  // the layer's from create() on
         quickTestWnd->create();
@@ -43,5 +48,9 @@ int kioskerMain(int argc, char** argv, TestListBuilder quickTestList)
 
     app.run();
     app.term();
+    if (startupType == 6) {
+        closeEventTouchScreen();
+        QorNetlink::term();
+    }
     return 0;
 }

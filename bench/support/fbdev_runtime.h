@@ -47,6 +47,8 @@ public:
     App& app() { return *m_app; }
     StepClock& clock() { return m_clock; }
     const std::string& root() const { return m_root.path(); }
+    // Where a benchmark's other fake drivers (input devices) go.
+    fake::FakeKernel& kernel() { return m_kernel; }
 
 private:
     testsupport::DeviceRoot m_root;

@@ -18,18 +18,27 @@ using namespace inputtest;
 
 namespace {
 
-// The key map of this test: Enter and the arrows; everything else is no key.
-int testKeyMap(const KeyInput& key)
+// The key translator of this test: Enter and the arrows, down on a press, up on a release.
+void testKeys(const KeyInput& key)
 {
-    switch (key.code) {
-    case KEY_ENTER:
-        return VK_Select;
-    case KEY_UP:
-        return VK_Up;
-    default:
-        return 0;
-    }
+    int vk = key.code == KEY_ENTER ? VK_Select : key.code == KEY_UP ? VK_Up : 0;
+    if (vk) GuiRT::instance()->deliverKeyEvent(vk, key.value == 0 ? KEYFLAG_UP : KEYFLAG_DOWN);
 }
+
+// Watches pipes; a pipe whose writer hangs up is let go and closed.
+class PipeSource : public InputSource {
+public:
+    using InputSource::InputSource;
+    std::vector<int> gone;
+
+protected:
+    void deviceGone(int fd) override
+    {
+        GuiRT::instance()->msgLoop().unregisterHandler(fd);
+        close(fd);
+        gone.push_back(fd);
+    }
+};
 
 class Recorder : public MainWndBase {
 public:
@@ -58,12 +67,17 @@ protected:
         window->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
         int fds[2];
         ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+        m_reader = fds[0];
         m_writer = fds[1];
-        ASSERT_EQ(source.open(fds[0]), 0);
+        ASSERT_EQ(gui.rt().msgLoop().registerHandler(m_reader, &source), 0);
     }
     void TearDown() override
     {
         if (m_writer >= 0) close(m_writer);
+        if (source.gone.empty()) {
+            gui.rt().msgLoop().unregisterHandler(m_reader);
+            close(m_reader);
+        }
     }
     void feed(const std::string& bytes)
     {
@@ -74,9 +88,10 @@ protected:
     testsupport::GuiHarness<> gui;
     Recorder* window = new Recorder;
     testsupport::TestPointer pointer;
-    LayerSink sink{pointer, testKeyMap};
+    LayerSink sink{pointer, testKeys};
     PointerState state{PointerState::kNone, PointerState::kNone, 0, 0, false, 800, 480};
-    InputSource source{sink, state};
+    PipeSource source{sink, state};
+    int m_reader = -1;
     int m_writer = -1;
 };
 
@@ -92,14 +107,13 @@ TEST_F(SourceTest, RecordsReachTheWindowsAsKeysAndPointerEvents)
                                                       "pointer 16 130,90", "pointer 1 130,90"}));
 }
 
-TEST_F(SourceTest, ASourceWhoseWriterHangsUpLetsGoOfItsDescriptor)
+TEST_F(SourceTest, ADescriptorWhoseWriterHangsUpIsLetGo)
 {
-    int fd = source.fd();
     feed(bytesOf({key(KEY_ENTER, 1)}));
     close(m_writer);
     m_writer = -1;
     gui.settle();
-    EXPECT_EQ(source.fd(), -1);
-    EXPECT_EQ(gui.app().msgLoop().unregisterHandler(fd), -1);
+    EXPECT_EQ(source.gone, std::vector<int>{m_reader});
+    EXPECT_EQ(gui.app().msgLoop().unregisterHandler(m_reader), -1);
     EXPECT_EQ(window->seen, std::vector<std::string>{"down 1"});
 }

@@ -1,0 +1,83 @@
+// A board for the device tests: a device root whose dev/input the fake evdev drivers fill, the GUI
+// runtime with a stand-in clock, and a full-screen window 101 that records the keys and pointer
+// events it receives. Everything the device layer opened is closed again after each test.
+#pragma once
+
+#include "fake_evdev.h"
+#include "fake_kernel.h"
+#include "gui_harness.h"
+#include "temp_dir.h"
+
+#include "input/evdev.h"
+#include "input/keys.h"
+#include "input/qornetlink.h"
+#include "lumo/wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace inputtest {
+
+class RecordingWindow : public MainWndBase {
+public:
+    int onKeydown(int key, int) override
+    {
+        seen.push_back("down " + std::to_string(key));
+        return 0;
+    }
+    int onKeyUp(int key, int) override
+    {
+        seen.push_back("up " + std::to_string(key));
+        return 0;
+    }
+    int onMouseEvent(int x, int y, unsigned kind) override
+    {
+        const char* name = kind == MOUSE_PRESS ? "press " : kind == MOUSE_RELEASE ? "release " : "move ";
+        seen.push_back(name + std::to_string(x) + "," + std::to_string(y));
+        return 0;
+    }
+    int handleMessage(LUMOMessage& msg) override
+    {
+        if (msg.id == MSG_AUTORUN) seen.push_back("finished " + std::to_string(msg.param1));
+        return MainWndBase::handleMessage(msg);
+    }
+    // What came since the last call.
+    std::vector<std::string> take() { return std::exchange(seen, {}); }
+
+    std::vector<std::string> seen;
+};
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
+        gui.settle();
+    }
+    void TearDown() override
+    {
+        QorNetlink::term();
+        eventTerm();
+        closeEventTouchScreen();
+        // The maps as the program builds them, whatever a test's "keypad" made of them.
+        setDefaultMap();
+        setShiftMap();
+    }
+    // Records that a device reports, run through the loop.
+    void send(fake::FakeEvdev& device, const std::vector<fake::EvdevRecord>& records)
+    {
+        device.send(records);
+        gui.settle();
+    }
+
+    testsupport::DeviceRoot root;
+    fake::FakeKernel kernel;
+    fake::EvdevNodes nodes{kernel, root.path()};
+    testsupport::GuiHarness<> gui;
+    RecordingWindow* window = new RecordingWindow;  // the layer's from create() on
+};
+
+}  // namespace inputtest

@@ -1,0 +1,182 @@
+// The key and mouse tests, driven by a fake keyboard and mouse and the stand-in clock.
+#include "device_fixture.h"
+#include "recording_log.h"
+#include "stdout_capture.h"
+
+#include "input/inputitems.h"
+#include "input/texts.h"
+#include "lumo/guirt.h"
+#include "quicktest/testitems.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using fake::FakeEvdev;
+using testsupport::StdoutCapture;
+
+namespace {
+
+using inputtest::DeviceTest;
+using Strings = std::vector<std::string>;
+
+// The lines written since the last call.
+Strings take(RecordingLog& log) { return std::exchange(log.lines, {}); }
+
+class KeyTest : public inputtest::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        nodes.plug("event0", keyboard);
+        ASSERT_EQ(eventInit(), 0);
+    }
+    void release(int code)
+    {
+        keyboard->key(code, 1);
+        keyboard->key(code, 0);
+        gui.settle();
+    }
+    // The lines of the ticks from `from` to `to`, one second apart.
+    Strings ticks(int from, int to)
+    {
+        Strings lines;
+        for (int tick = from; tick <= to; ++tick) {
+            gui.advance(1000);
+            lines.push_back(std::to_string(tick));
+        }
+        return lines;
+    }
+    // The test-finished messages that window 101 received since the last call.
+    Strings finished()
+    {
+        Strings messages;
+        for (const std::string& seen : window->take())
+            if (seen.rfind("finished", 0) == 0) messages.push_back(seen);
+        return messages;
+    }
+
+    std::shared_ptr<FakeEvdev> keyboard = FakeEvdev::keyboard();
+    RecordingLog log;
+    InputItem item{"keys"};
+};
+
+}  // namespace
+
+TEST_F(KeyTest, PromptsTicksAndTheTimeOut)
+{
+    EXPECT_EQ(InputItem::current(), &item);
+    EXPECT_EQ(item.execute(&log), TEST_PENDING);
+    EXPECT_EQ(take(log), (Strings{TXT_PRESS_KEYS, TXT_PROMPT_MENU}));
+    gui.advance(999);
+    EXPECT_TRUE(log.lines.empty());
+    gui.advance(1);
+    EXPECT_EQ(take(log), Strings{"1"});
+    gui.advance(4000);
+    EXPECT_EQ(take(log), (Strings{"2", "3", "4", "5"}));
+    EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
+    EXPECT_TRUE(finished().empty());
+
+    gui.advance(1000);  // the sixth second: failed, and the quick test is told once
+    EXPECT_EQ(item.getResult(), RESULT_FAIL);
+    EXPECT_EQ(finished(), Strings{"finished 3"});
+    gui.advance(10000);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(finished().empty());
+    EXPECT_EQ(gui.rt().msgLoop().msUntilNextTimer(), -1);
+}
+
+TEST_F(KeyTest, TheFourKeysInAnyOrderPass)
+{
+    item.execute(&log);
+    take(log);
+    gui.advance(4000);
+    EXPECT_EQ(take(log), (Strings{"1", "2", "3", "4"}));
+
+    release(KEY_VOLUMEDOWN);  // the first undone key is asked for again, with a fresh five seconds
+    EXPECT_EQ(take(log), (Strings{"input: VK_VolDown", TXT_PROMPT_MENU}));
+    release(KEY_A);  // shown, nothing else
+    EXPECT_EQ(take(log), Strings{"input: a"});
+    Strings fiveTicks = ticks(1, 5);
+    EXPECT_EQ(take(log), fiveTicks);
+    release(KEY_VOLUMEDOWN);  // again: the window starts over
+    EXPECT_EQ(take(log), (Strings{"input: VK_VolDown", TXT_PROMPT_MENU}));
+    release(KEY_VOLUMEUP);
+    EXPECT_EQ(take(log), (Strings{"input: VK_VolUp", TXT_PROMPT_MENU}));
+    release(KEY_BACK);  // the device's Back key
+    EXPECT_EQ(take(log), (Strings{"input: VK_Previous", TXT_PROMPT_MENU}));
+    EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
+    EXPECT_TRUE(finished().empty());
+
+    release(KEY_MENU);
+    EXPECT_EQ(take(log), Strings{"input: VK_Menu"});
+    EXPECT_EQ(item.getResult(), RESULT_PASS);
+    EXPECT_EQ(finished(), Strings{"finished 3"});
+    EXPECT_EQ(gui.rt().msgLoop().msUntilNextTimer(), -1);
+
+    // A new run starts over.
+    item.execute(&log);
+    EXPECT_EQ(take(log), (Strings{TXT_PRESS_KEYS, TXT_PROMPT_MENU}));
+    EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
+    release(KEY_MENU);
+    EXPECT_EQ(take(log), (Strings{"input: VK_Menu", TXT_PROMPT_BACK}));
+}
+
+TEST_F(KeyTest, AKeyReleasedBeforeTheTestRunsStartsItsClock)
+{
+    release(KEY_VOLUMEUP);
+    EXPECT_TRUE(log.lines.empty());  // no log yet
+    gui.advance(6000);
+    EXPECT_EQ(item.getResult(), RESULT_FAIL);
+    EXPECT_EQ(finished(), Strings{"finished 3"});
+}
+
+TEST_F(KeyTest, WithoutAKeyTestReleasesGoOnlyToTheWindow)
+{
+    {
+        InputItem other("other");
+        EXPECT_EQ(InputItem::current(), &other);
+    }
+    EXPECT_EQ(InputItem::current(), nullptr);
+    release(KEY_MENU);
+    EXPECT_EQ(window->take(), (Strings{"down 2", "up 2"}));
+    EXPECT_EQ(gui.rt().msgLoop().msUntilNextTimer(), -1);
+}
+
+TEST_F(DeviceTest, TheMouseTestPassesWhileAMouseIsThere)
+{
+    RecordingLog log;
+    MouseItem item("mouse");
+    EXPECT_EQ(MouseItem::current(), &item);
+
+    StdoutCapture out;
+    EXPECT_EQ(item.execute(&log), TEST_STARTED);
+    EXPECT_EQ(take(log), Strings{TXT_PLUG_MOUSE});
+    EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
+    EXPECT_NE(out.finish().find("[--I] mouse set UNKNOW \n"), std::string::npos);
+
+    nodes.plug("event5", FakeEvdev::mouse());
+    StdoutCapture again;
+    EXPECT_EQ(item.execute(&log), TEST_STARTED);
+    EXPECT_EQ(item.getResult(), RESULT_PASS);
+    std::string text = again.finish();
+    EXPECT_NE(text.find("[--I] mouse set UNKNOW \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[--I] mouse set TEST_PASS \n"), std::string::npos) << text;
+}
+
+TEST(InputTestRows, TheQuickTestMakesTheMouseAndKeyTests)
+{
+    TestClassTable table = testClassTable();
+    const TestClassRow& mouseRow = table.rows[0];
+    const TestClassRow& keysRow = table.rows[table.count - 1];
+    ASSERT_STREQ(mouseRow.key, "test_mouse");
+    ASSERT_STREQ(keysRow.key, "test_keypress");
+    std::unique_ptr<TestItem> mouse(mouseRow.make(mouseRow.name));
+    std::unique_ptr<TestItem> keys(keysRow.make(keysRow.name));
+    EXPECT_EQ(MouseItem::current(), mouse.get());
+    EXPECT_EQ(InputItem::current(), keys.get());
+    EXPECT_TRUE(mouse->isAutoRun());
+    EXPECT_FALSE(keys->isAutoRun());
+    EXPECT_STREQ(mouse->getName(), "鼠标");
+    EXPECT_STREQ(keys->getName(), "按键");
+}

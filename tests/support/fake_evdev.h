@@ -1,0 +1,113 @@
+// Input event devices behind the fake kernel, as evdev drivers serve them: capability and name
+// queries (EVIOCGBIT, EVIOCGNAME) answered from the device's description, the records it reports
+// queued for every open descriptor (each reader gets its own copy, as from the kernel), and the
+// records written to it (the LEDs) kept with the length of each write. Open flags are kept, so a
+// test sees close-on-exec and non-blocking opens.
+//
+// Ready-made devices: a keyboard with LEDs, a relative mouse, a multi-touch screen that sends
+// type-A reports, and a device with position axes but no touch major (a tablet, not a touch screen).
+// EvdevNodes puts devices under a device root's dev/input, where a directory listing finds them.
+//
+// Needs no test framework: the simulated board can drive the same devices.
+#pragma once
+
+#include "fake_kernel.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// One input record; the time fields are zero, as the program never reads them.
+struct EvdevRecord {
+    uint16_t type;
+    uint16_t code;
+    int32_t value;
+};
+
+// The bytes of records in the kernel's layout (sizeof(struct input_event) each).
+std::string evdevBytes(const std::vector<EvdevRecord>& records);
+
+class FakeEvdev : public FakeDevice {
+public:
+    struct Description {
+        std::string name;
+        std::vector<int> types;  // EV_KEY, EV_REL, ...; EV_SYN is always there
+        std::vector<int> keys;
+        std::vector<int> rels;
+        std::vector<int> abs;
+        std::vector<int> leds;
+    };
+
+    explicit FakeEvdev(Description description) : m_description(std::move(description)) {}
+
+    static std::shared_ptr<FakeEvdev> keyboard(const std::string& name = "fake keyboard");
+    static std::shared_ptr<FakeEvdev> mouse(const std::string& name = "fake mouse");
+    static std::shared_ptr<FakeEvdev> touchScreen(const std::string& name = "fake touch screen");
+    static std::shared_ptr<FakeEvdev> tablet(const std::string& name = "fake tablet");
+
+    // Queues records for every open descriptor and makes them readable.
+    void send(const std::vector<EvdevRecord>& records) { sendBytes(evdevBytes(records)); }
+    // Queues raw bytes, even a part of a record (the kernel never does; a test may).
+    void sendBytes(const std::string& bytes);
+    // One type-A touch report: the position, SYN_MT_REPORT, SYN_REPORT; and the lift.
+    void touch(int x, int y);
+    void lift();
+    // A key press or release (value 1 or 0) with its SYN_REPORT.
+    void key(int code, int value);
+
+    // Capability queries fail (ENOTTY) from now on.
+    void refuseQueries() { m_refuseQueries = true; }
+    // Opens fail with `error` from now on (0: they succeed again).
+    void refuseOpens(int error) { m_refuseOpen = error; }
+
+    struct Write {
+        size_t length;
+        std::vector<EvdevRecord> records;
+    };
+    // Every write, in order.
+    const std::vector<Write>& writes() const { return m_writes; }
+    // The flags of every open, in order.
+    const std::vector<int>& openFlags() const { return m_openFlags; }
+    int openCount() const { return static_cast<int>(m_queues.size()); }
+    // Bytes that descriptor `fd` has not read yet.
+    size_t pending(int fd) const;
+
+    int onOpen(int fd, int flags) override;
+    void onClose(int fd) override;
+    ssize_t read(int fd, void* buf, size_t len) override;
+    ssize_t write(int fd, const void* buf, size_t len) override;
+    int ioctl(int fd, unsigned long request, void* arg) override;
+
+private:
+    // The bits of `codes` into `arg`, `size` bytes at most; the bytes answered.
+    static int answerBits(const std::vector<int>& codes, void* arg, size_t size);
+
+    Description m_description;
+    bool m_refuseQueries = false;
+    int m_refuseOpen = 0;
+    std::map<int, std::string> m_queues;  // by descriptor
+    std::vector<Write> m_writes;
+    std::vector<int> m_openFlags;
+};
+
+// The nodes under a device root's dev/input: a placeholder file where the listing finds the
+// device, and the fake driver behind its path.
+class EvdevNodes {
+public:
+    EvdevNodes(FakeKernel& kernel, std::string root);
+    // Serves dev/input/<name> (for example "event1") with `device`; returns the node's path.
+    std::string plug(const std::string& name, std::shared_ptr<FakeDevice> device);
+    // The device goes: its file disappears and its open descriptors fail with ENODEV.
+    void unplug(const std::string& name);
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+private:
+    FakeKernel& m_kernel;
+    std::string m_dir;
+};
+
+}  // namespace fake
