@@ -1,10 +1,15 @@
-// The calibration as the quick test runs it: the run control starts it, the operator touches the
-// five targets, the window closes, and the test-finished message hands the verdict back to the run.
+// The calibration as the quick test runs it, driven as on the device: a finger on a fake touch
+// screen read by the real device layer, and the fake touch driver, which in raw mode reports the
+// panel's raw points (beyond the screen) and afterwards maps them with the record it was given.
+// The run control starts the test, the window closes, and the test-finished message hands the
+// verdict back to the run.
+#include "fake_evdev.h"
 #include "quicktest_fixture.h"
 #include "touch_driver_fixture.h"
 
 #include "calibration/touchtest.h"
 #include "calibration/tscalibratewnd.h"
+#include "input/evdev.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +18,25 @@
 
 namespace {
 
-// The driver's node outlives the quick test's runtime, which deletes the calibration window last.
-struct DriverFirst {
+constexpr Color kRed = 0xF800;
+
+// The devices outlive the quick test's runtime, which deletes the calibration window last.
+struct DevicesFirst {
     TouchDriverNode node;
+    fake::EvdevNodes nodes{node.kernel, node.root.path()};
+    std::shared_ptr<fake::FakeEvdev> touchScreen = fake::FakeEvdev::touchScreen();
 };
 
-class CalibrationInQuickTest : protected DriverFirst, public quicktest::QuickTestFixture {
+class CalibrationInQuickTest : protected DevicesFirst, public quicktest::QuickTestFixture {
 protected:
+    void SetUp() override
+    {
+        nodes.plug("event1", touchScreen);
+        captured([] { initEventTouchScreen(); });
+        ASSERT_GE(touchScreenFd(), 0);
+    }
+    void TearDown() override { closeEventTouchScreen(); }
+
     // The calibration, then an item that passes.
     void openRun()
     {
@@ -37,55 +54,74 @@ protected:
         const Point targets[CAL_TARGETS] = {{50, 50}, {750, 50}, {750, 430}, {50, 430}, {400, 240}};
         return targets[i];
     }
+    // The panel's raw point under a finger at a screen point: mirrored in x, finer than the screen.
+    static Point panel(Point screen) { return Point{4000 - 4 * screen.x, 300 + 6 * screen.y}; }
 
-    // The operator holds a finger on target i for 100 ms; the driver reads the panel's raw point.
-    void touchTarget(int i)
+    // A finger held on the screen at `at` for `heldMs`: the touch driver reads its raw point and
+    // reports it through the touch screen as its mode and record say.
+    void finger(Point at, int heldMs)
     {
-        const Point at = target(i);
-        node.driver->setRawTouch(4000 - 4 * at.x, 300 + 6 * at.y);
-        captured([&] {
-            gui.press(at.x, at.y);
-            gui.advance(TsCalibrateWnd::kMinPressMs);
-            gui.release(at.x, at.y);
-        });
+        const Point raw = panel(at);
+        node.driver->setRawTouch(raw.x, raw.y);
+        Point reported;
+        node.driver->reported(raw.x, raw.y, &reported.x, &reported.y);
+        captured([&] { touchScreen->touch(reported.x, reported.y); });
+        advance(heldMs);
+        captured([&] { touchScreen->lift(); });
     }
 };
 
 }  // namespace
 
-TEST_F(CalibrationInQuickTest, AnAcceptedCalibrationPassesAndTheRunGoesOn)
+TEST_F(CalibrationInQuickTest, AnAcceptedCalibrationPassesAndTheScreenIsCalibratedAfter)
 {
     openRun();
     advance(50);
     ASSERT_TRUE(calibrating());
+    EXPECT_TRUE(node.driver->rawMode());
     EXPECT_EQ(status(), "触摸屏校准:");
-    EXPECT_TRUE(runs.empty());
 
-    for (int i = 0; i < CAL_TARGETS; ++i) touchTarget(i);
-    EXPECT_EQ(node.driver->records(CAL_DONE).size(), 1u);
-    // The operator draws for a while; the run waits for the window.
-    advance(3999);
-    EXPECT_TRUE(calibrating());
-    EXPECT_TRUE(runs.empty());
-    advance(1);
-    EXPECT_FALSE(calibrating());
+    // Raw points lie beyond the screen; the calibration window has the pointer all the same.
+    EXPECT_GT(panel(target(0)).x, 800);
+    for (int i = 0; i < CAL_TARGETS; ++i) finger(target(i), TsCalibrateWnd::kMinPressMs);
+    ASSERT_EQ(node.driver->records(CAL_DONE).size(), 1u);
+    EXPECT_FALSE(node.driver->rawMode());
     EXPECT_EQ(result(0), RESULT_PASS);
 
+    // Drawing: the mapped finger draws where it is.
+    finger(Point{205, 305}, 50);
+    EXPECT_EQ(gui.pixel(201, 301), kRed);
+    EXPECT_TRUE(runs.empty());
+
+    // The window closes 4 s after the last touch; the run goes on.
+    advance(3999);
+    EXPECT_TRUE(calibrating());
+    advance(1);
+    EXPECT_FALSE(calibrating());
+    EXPECT_EQ(status(), "触摸屏校准: 成功");
     advance(50);
     EXPECT_EQ(runs, std::vector<int>{1});
     EXPECT_EQ(verdict(), "全部测试通过！");
+
+    // With the new record a finger on a row of the list chooses it.
+    while (QuickTestBox* verdictBox = box()) verdictBox->destroy();
+    gui.settle();
+    finger(row(1), 50);
+    EXPECT_EQ(runs, (std::vector<int>{1, 1}));
 }
 
-TEST_F(CalibrationInQuickTest, ACancelledCalibrationFails)
+TEST_F(CalibrationInQuickTest, ACancelledCalibrationFailsAndGivesBackThePreviousRecord)
 {
     openRun();
     advance(50);
     ASSERT_TRUE(calibrating());
-    touchTarget(0);
+    finger(target(0), TsCalibrateWnd::kMinPressMs);
+    // In raw mode the finger's points do not fall on the button; the operator's pointer does.
     tap(Point{400, 420});
     EXPECT_FALSE(calibrating());
     EXPECT_EQ(result(0), RESULT_FAIL);
     EXPECT_EQ(status(), "触摸屏校准: 失败");
+    EXPECT_FALSE(node.driver->rawMode());
     EXPECT_TRUE(std::equal(node.driver->record().begin(), node.driver->record().end(), currentTouchCalibration()));
     advance(50);
     EXPECT_EQ(runs, std::vector<int>{1});

@@ -1,6 +1,7 @@
 #include "fake_ts.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace fake {
@@ -11,6 +12,18 @@ std::vector<FakeTouchDriver::Record> FakeTouchDriver::records(unsigned long requ
     for (const Request& r : m_requests)
         if (r.request == request) found.push_back(r.record);
     return found;
+}
+
+void FakeTouchDriver::reported(int rawX, int rawY, int* x, int* y) const
+{
+    const Record& r = m_record;
+    if (m_rawMode || r[CAL_DELTA] == 0) {
+        *x = rawX;
+        *y = rawY;
+        return;
+    }
+    *x = static_cast<int>((int64_t{r[CAL_A1]} * rawX + int64_t{r[CAL_B1]} * rawY + r[CAL_C1]) / r[CAL_DELTA]);
+    *y = static_cast<int>((int64_t{r[CAL_A2]} * rawX + int64_t{r[CAL_B2]} * rawY + r[CAL_C2]) / r[CAL_DELTA]);
 }
 
 int FakeTouchDriver::onOpen(int, int flags)

@@ -47,6 +47,9 @@ public:
     const Record& record() const { return m_record; }
     // Between CAL_START and the next CAL_DONE.
     bool rawMode() const { return m_rawMode; }
+    // Where the driver's input device reports a touch whose raw point is (rawX, rawY): there in raw
+    // mode, else mapped with the record.
+    void reported(int rawX, int rawY, int* x, int* y) const;
     // The flags of every open that succeeded.
     const std::vector<int>& openFlags() const { return m_openFlags; }
 
