@@ -18,6 +18,7 @@
 #include "lumo/color.h"
 #include "lumo/dynarray.h"
 #include "lumo/wnd.h"
+#include "quicktest/runrecorder.h"
 #include "testfun/log.h"
 #include "widgets/gridsupplier.h"
 
@@ -92,7 +93,8 @@ private:
     bool isItem(int index) const { return index >= 0 && index < m_items.size(); }
     // "<name>:" while it runs, "<name>: 成功" or "<name>: 失败" after.
     void showStatus(int index, const char* gbkResult, Color color);
-    void showVerdict(const char* gbkText, Color color);
+    // "全部测试通过！" in green or "测试失败!" in red.
+    void showVerdict(bool allPassed);
     void restartRunTimer();
     void stopRunTimer();
     void askConfirmation(int index);
@@ -122,6 +124,7 @@ private:
     QorButton* m_nextButton = nullptr;
     QorButton* m_powerOffButton = nullptr;
     EditLog* m_log = nullptr;
+    RunRecorder m_recorder;  // config.ini's results record, if it names one
     int m_curSel = -1;  // the item whose confirmation is asked for
     int m_runTimer = 0;
     int m_nextIndex = 0;
