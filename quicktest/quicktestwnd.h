@@ -13,6 +13,9 @@
 // message moves the run on, and rows and "下一项" are ignored. The answer ends the wait; so does the
 // box closing without one (VK_Escape, a time-out), which leaves the item as it was and the run
 // stopped until the operator chooses a row.
+//
+// When "config.ini" names a results file ([report] path), the run is recorded there as it goes
+// (RunRecorder): its start, each result, the verdict and the power-off.
 #pragma once
 
 #include "lumo/color.h"

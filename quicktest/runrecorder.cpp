@@ -57,7 +57,8 @@ std::string makeRunId()
     const auto nanoseconds = [](const timespec& t) {
         return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
     };
-    const uint64_t id = mix(mix(mix(random) ^ nanoseconds(wall)) ^ nanoseconds(monotonic)) ^ static_cast<uint64_t>(getpid());
+    const uint64_t id =
+        mix(mix(mix(random) ^ nanoseconds(wall)) ^ nanoseconds(monotonic)) ^ static_cast<uint64_t>(getpid());
     char text[17];
     std::snprintf(text, sizeof text, "%016" PRIx64, id);
     return text;

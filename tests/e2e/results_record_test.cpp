@@ -4,6 +4,7 @@
 // the same output.
 #include "autorun_client.h"
 #include "process.h"
+#include "record_lines.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -83,18 +83,6 @@ bool waitForTheRunsEnd(Process& kiosker)
     return true;
 }
 
-// The lines of a record with its times as "T" and its run ids as "R".
-std::vector<std::string> masked(const std::string& text)
-{
-    static const std::regex time("\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\"");
-    static const std::regex run("\"run\":\"[0-9a-f]{16}\"");
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(std::regex_replace(std::regex_replace(line, time, "\"T\""), run, "\"run\":\"R\""));
-    return lines;
-}
-
 std::string read(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -129,7 +117,8 @@ TEST(ResultsRecordOnTheBoard, ARunToItsVerdictGivesTheExpectedLines)
     std::string partitions;
     std::istringstream table(read(board.root() + "/proc/partitions"));
     for (std::string line; std::getline(table, line);)
-        if (line.find("mtdblock") != std::string::npos) partitions += (partitions.empty() ? "\"" : ",\"") + line + "\\n\"";
+        if (line.find("mtdblock") != std::string::npos)
+            partitions += (partitions.empty() ? "\"" : ",\"") + line + "\\n\"";
     const std::string result = "{\"event\":\"result\",\"run\":\"R\",\"key\":";
     const std::vector<std::string> expected{
         std::string("{\"event\":\"run\",\"run\":\"R\",\"version\":\"" KIOSKER_VERSION "\",\"device\":\"") + kIdentity +
@@ -143,7 +132,7 @@ TEST(ResultsRecordOnTheBoard, ARunToItsVerdictGivesTheExpectedLines)
                  "\"started\":\"T\",\"ended\":\"T\",\"log\":[\"请等待...\",\"Wifi 成功\"]}",
         "{\"event\":\"verdict\",\"run\":\"R\",\"verdict\":\"passed\",\"time\":\"T\"}",
     };
-    EXPECT_EQ(masked(read(record)), expected);
+    EXPECT_EQ(testsupport::recordLines(read(record)), expected);
     EXPECT_EQ(kiosker->output().find("[Report]"), std::string::npos) << kiosker->output();
     kiosker->signal(SIGKILL);
 }
@@ -190,7 +179,9 @@ TEST(ResultsRecordOnTheBoard, WithoutTheSectionNoFileIsWrittenAndTheOutputIsTheS
         auto kiosker = boards[i]->start(KIOSKER_OWN_LIST_BINARY);
         ASSERT_TRUE(waitForTheRunsEnd(*kiosker)) << kiosker->output();
         // The shell commands' pids differ from run to run.
-        outputs[i] = std::regex_replace(kiosker->output(), std::regex("process \\d+"), "process N");
+        outputs[i] = kiosker->output();
+        for (int digits = 7; digits > 0; --digits)
+            outputs[i] = testsupport::replaceShape(outputs[i], "process " + std::string(digits, '9'), "process N");
         kiosker->signal(SIGKILL);
         kiosker->wait();
     }

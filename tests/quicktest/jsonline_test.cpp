@@ -11,7 +11,13 @@
 
 namespace {
 
-const std::string kReplacement = "\xEF\xBF\xBD";
+// `count` times U+FFFD.
+std::string replaced(int count)
+{
+    std::string text;
+    while (count-- > 0) text += "\xEF\xBF\xBD";
+    return text;
+}
 
 // Whether `text` is well-formed UTF-8, as the C library's converter judges it.
 bool wellFormedUtf8(std::string text)
@@ -47,16 +53,16 @@ TEST(JsonString, EscapesWhatJsonRequiresKeepsUtf8AndReplacesEveryByteThatIsNone)
         {"内部储存 U盘 \xC2\x80\xDF\xBF \xE0\xA0\x80\xEF\xBF\xBF \xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
          "\"内部储存 U盘 \xC2\x80\xDF\xBF \xE0\xA0\x80\xEF\xBF\xBF \xF0\x90\x80\x80\xF4\x8F\xBF\xBF\""},
         // GBK that never went through the conversion, "成功": B3 C9 B9 A6, of which C9 B9 is UTF-8.
-        {"\xB3\xC9\xB9\xA6", "\"" + kReplacement + "\xC9\xB9" + kReplacement + "\""},
-        {"a\x80" "b", "\"a" + kReplacement + "b\""},                    // a stray trail byte
-        {"\xE5\x86", "\"" + kReplacement + kReplacement + "\""},       // cut at the end
-        {"\xE5\x86x", "\"" + kReplacement + kReplacement + "x\""},     // cut by an ASCII byte
-        {"\xC0\xAF", "\"" + kReplacement + kReplacement + "\""},       // overlong '/'
-        {"\xE0\x80\xAF", "\"" + kReplacement + kReplacement + kReplacement + "\""},
-        {"\xED\xA0\x80", "\"" + kReplacement + kReplacement + kReplacement + "\""},  // a surrogate
-        {"\xF4\x90\x80\x80", "\"" + kReplacement + kReplacement + kReplacement + kReplacement + "\""},
-        {"\xF8\x88\x80\x80\x80", "\"" + kReplacement + kReplacement + kReplacement + kReplacement + kReplacement + "\""},
-        {"\xFF\"", "\"" + kReplacement + "\\\"\""},
+        {"\xB3\xC9\xB9\xA6", "\"" + replaced(1) + "\xC9\xB9" + replaced(1) + "\""},
+        {"a\x80" "b", "\"a" + replaced(1) + "b\""},  // a stray trail byte
+        {"\xE5\x86", "\"" + replaced(2) + "\""},      // cut at the end
+        {"\xE5\x86x", "\"" + replaced(2) + "x\""},    // cut by an ASCII byte
+        {"\xC0\xAF", "\"" + replaced(2) + "\""},      // overlong '/'
+        {"\xE0\x80\xAF", "\"" + replaced(3) + "\""},  // overlong '/' again
+        {"\xED\xA0\x80", "\"" + replaced(3) + "\""},  // a surrogate
+        {"\xF4\x90\x80\x80", "\"" + replaced(4) + "\""},      // above U+10FFFF
+        {"\xF8\x88\x80\x80\x80", "\"" + replaced(5) + "\""},  // no such lead byte
+        {"\xFF\"", "\"" + replaced(1) + "\\\"\""},
     };
     for (const Case& c : cases) EXPECT_EQ(jsonString(c.in), c.out) << c.in;
 }
@@ -71,7 +77,8 @@ TEST(JsonString, AnyBytesGiveOneWellFormedString)
     for (int round = 0; round < 20000; ++round) {
         std::string in;
         for (int n = size(random); n > 0; --n)
-            in += byte(random) < 64 ? pieces[byte(random) % std::size(pieces)] : std::string(1, static_cast<char>(byte(random)));
+            in += byte(random) < 64 ? pieces[byte(random) % std::size(pieces)]
+                                    : std::string(1, static_cast<char>(byte(random)));
         const std::string out = jsonString(in);
         ASSERT_TRUE(wellFormedUtf8(out)) << in;
         ASSERT_GE(out.size(), 2u);

@@ -2,12 +2,12 @@
 // program's list, the last log lines of an item, results only for runs that started, the power-off
 // on storage before "poweroff" runs, and a record that cannot be kept leaving the run going.
 #include "quicktest_fixture.h"
+#include "record_lines.h"
 
 #include "quicktest/testitems.h"
 #include "widgets/qoredit.h"
 
 #include <cerrno>
-#include <regex>
 #include <sstream>
 
 using quicktest::ItemScript;
@@ -113,20 +113,18 @@ protected:
     // same id.
     std::vector<std::string> records(const std::string& file = "results.jsonl")
     {
-        static const std::regex time("\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\"");
-        static const std::regex run("\"run\":\"([0-9a-f]{16})\"");
-        std::vector<std::string> lines;
-        std::istringstream text(work.read(file));
+        const std::string text = work.read(file);
+        std::istringstream lines(text);
         std::string runId;
-        for (std::string line; std::getline(text, line);) {
-            std::smatch id;
-            if (std::regex_search(line, id, run)) {
-                if (line.find("\"event\":\"run\"") != std::string::npos) runId = id[1];
-                EXPECT_EQ(id[1], runId) << line;
-            }
-            lines.push_back(std::regex_replace(std::regex_replace(line, time, "\"T\""), run, "\"run\":\"R\""));
+        for (std::string line; std::getline(lines, line);) {
+            const std::string field = "\"run\":\"";
+            const size_t at = line.find(field);
+            if (at == std::string::npos) continue;
+            const std::string id = line.substr(at + field.size(), 16);
+            if (line.rfind("{\"event\":\"run\"", 0) == 0) runId = id;
+            EXPECT_EQ(id, runId) << line;
         }
-        return lines;
+        return testsupport::recordLines(text);
     }
 
     // The device's root, so that the identity is never read from the machine's own /sys.
@@ -143,7 +141,8 @@ TEST_F(ResultsRecord, AWholeRunWritesItsStartEachResultTheVerdictAndThePowerOff)
     tools.add("poweroff", "cp results.jsonl at-poweroff.jsonl");
     start({{"A", kPass}, {"B", {TEST_FAILED, TEST_PASSED}}, {"C", kAsk}},
           (std::string("[autorun]\nrunall=0\n") + kRecorded).c_str());
-    EXPECT_EQ(records(), std::vector<std::string>{runLine("02:4b:00:00:00:07", {{"item1", "A"}, {"item2", "B"}, {"item3", "C"}})});
+    const std::string started = runLine("02:4b:00:00:00:07", {{"item1", "A"}, {"item2", "B"}, {"item3", "C"}});
+    EXPECT_EQ(records(), std::vector<std::string>{started});
 
     advance(100);
     ASSERT_EQ(boxText(), "B失败,是否要重新测试？");
@@ -156,7 +155,7 @@ TEST_F(ResultsRecord, AWholeRunWritesItsStartEachResultTheVerdictAndThePowerOff)
     tapPowerOff();
 
     const std::vector<std::string> expected{
-        runLine("02:4b:00:00:00:07", {{"item1", "A"}, {"item2", "B"}, {"item3", "C"}}),
+        started,
         resultLine({"item1", "A", true, 1, false, {"run 0"}}),
         resultLine({"item2", "B", false, 1, false, {"run 1"}}),
         resultLine({"item2", "B", true, 2, false, {"run 1"}}),
