@@ -165,6 +165,7 @@ int QuickTestWnd::create()
     m_powerOffButton->showWindow(true);
     m_nextButton = createButton(Rect(w - 330, h - 60, w - 210, h - 20), TXT_NEXT);
 
+    m_recorder.startRun(m_items, *m_log);
     m_runTimer = setTimer(kRunDelayMs);
     return result;
 }
@@ -250,12 +251,13 @@ void QuickTestWnd::showStatus(int index, const char* gbkResult, Color color)
     m_statusLabel->setText(text, true);
 }
 
-void QuickTestWnd::showVerdict(const char* gbkText, Color color)
+void QuickTestWnd::showVerdict(bool allPassed)
 {
     char text[kTextSize];
-    if (!compose(text, nullptr, "", gbkText)) return;
-    m_verdictLabel->setTextColor(color);
+    if (!compose(text, nullptr, "", allPassed ? TXT_ALL_PASSED : TXT_TEST_FAILED)) return;
+    m_verdictLabel->setTextColor(allPassed ? kGreen : kRed);
     m_verdictLabel->setText(text, true);
+    m_recorder.verdictShown(allPassed);
 }
 
 void QuickTestWnd::showBox(int number, int index, const char* separator, const char* gbkText, int yes)
@@ -295,7 +297,7 @@ void QuickTestWnd::labelResult()
 
 void QuickTestWnd::resultFails()
 {
-    if (m_verdictLabel) showVerdict(TXT_TEST_FAILED, kRed);
+    if (m_verdictLabel) showVerdict(false);
     if (!m_failShown && !m_runAll && m_grid && isItem(m_grid->getSelected()))
         showBox(0, m_grid->getSelected(), "", TXT_TEST_FAILED, 0);
     if (m_powerOffButton) m_powerOffButton->showWindow(true);
@@ -331,11 +333,13 @@ int QuickTestWnd::clickItemExec(int index)
     // The test blocks the loop while it runs: show now which one it is.
     updateWindow();
 
-    const int code = item.execute(m_log);
+    m_recorder.itemStarted(index);
+    const int code = item.execute(m_recorder.log());
     item.setTested(true);
     switch (code) {
     case TEST_PASSED:
         item.setResult(RESULT_PASS);
+        m_recorder.itemResult(index, RESULT_PASS, false);
         showStatus(index, TXT_PASS, kGreen);
         m_busy = false;
         updateWindow();
@@ -343,6 +347,7 @@ int QuickTestWnd::clickItemExec(int index)
         break;
     case TEST_FAILED:
         item.setResult(RESULT_FAIL);
+        m_recorder.itemResult(index, RESULT_FAIL, false);
         showStatus(index, TXT_FAIL, kRed);
         m_busy = false;
         updateWindow();
@@ -380,7 +385,7 @@ void QuickTestWnd::checkRunNext()
         return;
     }
     if (!allPassed) return;  // the run has stopped
-    showVerdict(TXT_ALL_PASSED, kGreen);
+    showVerdict(true);
     if (!m_allPassShown) showBox(0, -1, "", TXT_ALL_PASSED, 0);
     m_allPassShown = true;
 }
@@ -414,7 +419,10 @@ int QuickTestWnd::onNotify(WndBase* from, int code, int)
         }
     }
     // In every state: the device may always be switched off.
-    if (from == m_powerOffButton && code == NOTIFY_CLICKED) shellcmd::run("poweroff");
+    if (from == m_powerOffButton && code == NOTIFY_CLICKED) {
+        m_recorder.poweringOff();
+        shellcmd::run("poweroff");
+    }
     return 0;
 }
 
@@ -440,6 +448,7 @@ void QuickTestWnd::onAnswer(int command)
         // The answer is about this row, whichever row the operator touched while the box was up.
         m_grid->setSelected(index);
         const bool yes = command == CMD_CONFIRM_YES;
+        m_recorder.itemResult(index, yes ? RESULT_PASS : RESULT_FAIL, true);
         if (yes) {
             m_items[index]->setResult(RESULT_PASS);
         } else {
@@ -502,6 +511,7 @@ void QuickTestWnd::onTestFinished()
     if (waitingForAnswer()) return;
     const int index = m_grid->getSelected();
     if (!isItem(index)) return;
+    m_recorder.itemResult(index, m_items[index]->getResult(), false);
     if (m_items[index]->getResult() == RESULT_FAIL && !m_runAll)
         askRetest(index);
     else

@@ -13,11 +13,15 @@
 // message moves the run on, and rows and "下一项" are ignored. The answer ends the wait; so does the
 // box closing without one (VK_Escape, a time-out), which leaves the item as it was and the run
 // stopped until the operator chooses a row.
+//
+// When "config.ini" names a results file ([report] path), the run is recorded there as it goes
+// (RunRecorder): its start, each result, the verdict and the power-off.
 #pragma once
 
 #include "lumo/color.h"
 #include "lumo/dynarray.h"
 #include "lumo/wnd.h"
+#include "quicktest/runrecorder.h"
 #include "testfun/log.h"
 #include "widgets/gridsupplier.h"
 
@@ -92,7 +96,8 @@ private:
     bool isItem(int index) const { return index >= 0 && index < m_items.size(); }
     // "<name>:" while it runs, "<name>: 成功" or "<name>: 失败" after.
     void showStatus(int index, const char* gbkResult, Color color);
-    void showVerdict(const char* gbkText, Color color);
+    // "全部测试通过！" in green or "测试失败!" in red.
+    void showVerdict(bool allPassed);
     void restartRunTimer();
     void stopRunTimer();
     void askConfirmation(int index);
@@ -122,6 +127,7 @@ private:
     QorButton* m_nextButton = nullptr;
     QorButton* m_powerOffButton = nullptr;
     EditLog* m_log = nullptr;
+    RunRecorder m_recorder;  // config.ini's results record, if it names one
     int m_curSel = -1;  // the item whose confirmation is asked for
     int m_runTimer = 0;
     int m_nextIndex = 0;

@@ -1,0 +1,255 @@
+#include "quicktest/runrecorder.h"
+
+#include "charset/charset.h"
+#include "lumo/inifile.h"
+#include "platform/devroot.h"
+#include "quicktest/config.h"
+#include "quicktest/jsonline.h"
+#include "quicktest/testitems.h"
+#include "testfun/devfile.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#ifndef KIOSKER_VERSION
+#error "KIOSKER_VERSION: the build gives the program's version (the top-level project's)"
+#endif
+
+namespace {
+
+const char* const kSection = "report";
+const char* const kPathKey = "path";
+const char* const kIdentityFile = "/sys/class/net/eth0/address";
+constexpr size_t kIdentityBytes = 64;
+
+std::string now()
+{
+    timespec time{};
+    clock_gettime(CLOCK_REALTIME, &time);
+    return utcTime(time);
+}
+
+// splitmix64's finaliser: spreads every bit of `x` over the result.
+uint64_t mix(uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15u;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+    return x ^ (x >> 31);
+}
+
+// 16 hex digits that tell this run from every other. The kernel's random numbers where it has them
+// (an old kernel lacks the call); the clocks to the nanosecond and the pid always, since a device
+// without a real-time clock boots to the same wall time and the same pid every time.
+std::string makeRunId()
+{
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) random = 0;
+    timespec wall{}, monotonic{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    clock_gettime(CLOCK_MONOTONIC, &monotonic);
+    const auto nanoseconds = [](const timespec& t) {
+        return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+    };
+    const uint64_t id =
+        mix(mix(mix(random) ^ nanoseconds(wall)) ^ nanoseconds(monotonic)) ^ static_cast<uint64_t>(getpid());
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, id);
+    return text;
+}
+
+// The Ethernet address, or "unknown".
+std::string deviceIdentity()
+{
+    char text[kIdentityBytes];
+    size_t length = 0;
+    if (sysio::Fd file = devfile::open(kIdentityFile, O_RDONLY); file.valid())
+        length = devfile::readUpTo(file.get(), text, sizeof text);
+    const std::string identity(text, length);
+    const char* blanks = " \t\r\n";
+    const size_t first = identity.find_first_not_of(blanks);
+    if (first == std::string::npos) return "unknown";
+    return identity.substr(first, identity.find_last_not_of(blanks) + 1 - first);
+}
+
+// A file's new name reaches storage with its directory's.
+void syncDirectoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // A file system that cannot sync a directory keeps its names by itself.
+    if (sysio::Fd dir(sysio::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid())
+        sysio::fsync(dir.get());
+}
+
+std::string gbkToUtf8(const char* gbk)
+{
+    int length = static_cast<int>(std::strlen(gbk));
+    char* utf8 = str2utf8(gbk, &length, CP_GBK);
+    std::string text = utf8 ? std::string(utf8, length) : std::string();
+    std::free(utf8);
+    return text;
+}
+
+}  // namespace
+
+std::string utcTime(const timespec& time)
+{
+    tm parts{};
+    gmtime_r(&time.tv_sec, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, time.tv_nsec / 1000000);
+    return text;
+}
+
+std::vector<std::string> recordKeys(const TDynArray<TestItem*>& items)
+{
+    const TestClassTable table = testClassTable();
+    std::vector<std::string> tableNames;
+    for (size_t row = 0; row < table.count; ++row) tableNames.push_back(gbkToUtf8(table.rows[row].name));
+
+    std::vector<std::string> keys;
+    int demos = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        std::string key = "item" + std::to_string(i + 1);
+        if (dynamic_cast<const demoTestItem*>(items[i])) {
+            key = "demo" + std::to_string(++demos);
+        } else {
+            // A test's display name is its table row's, and no two rows share one.
+            for (size_t row = 0; row < table.count; ++row)
+                if (tableNames[row] == items[i]->getName()) key = table.rows[row].key;
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+void RunRecorder::startRun(const TDynArray<TestItem*>& items, Log& screen)
+{
+    m_log.setScreen(&screen);
+    IniFile config;
+    char path[4096] = {};
+    if (config.open(QUICKTEST_CONFIG_FILE) != 0 || config.readString(kSection, kPathKey, path, sizeof path) != 0 ||
+        path[0] == '\0')
+        return;
+    // An absolute path is the device's; a relative one is the working directory's, as config.ini.
+    m_path = devroot::path(path);
+    if (!open(m_path)) {
+        std::printf("[Report] cannot open %s: %s; the quick test goes on without its record\n", m_path.c_str(),
+                    std::strerror(errno));
+        return;
+    }
+
+    m_runId = makeRunId();
+    const std::vector<std::string> keys = recordKeys(items);
+    std::vector<std::string> listed;
+    for (int i = 0; i < items.size(); ++i) {
+        ItemRecord item;
+        item.key = keys[i];
+        item.name = items[i]->getName();
+        m_items.push_back(item);
+        listed.push_back(JsonObject().text("key", keys[i]).text("name", items[i]->getName()).str());
+    }
+    write(event("run")
+              .text("version", KIOSKER_VERSION)
+              .text("device", deviceIdentity())
+              .text("time", now())
+              .value("items", jsonArray(listed)));
+}
+
+bool RunRecorder::open(const std::string& path)
+{
+    m_file = sysio::Fd(sysio::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!m_file.valid()) return false;
+    const int fd = m_file.get();
+    const off_t end = sysio::lseek(fd, 0, SEEK_END);
+    char last = '\n';
+    if (end > 0 && sysio::lseek(fd, end - 1, SEEK_SET) == end - 1 && sysio::read(fd, &last, 1) == 1)
+        m_endTornLine = last != '\n';
+    if (end == 0) syncDirectoryOf(path);
+    return true;
+}
+
+JsonObject RunRecorder::event(const char* name) const
+{
+    JsonObject line;
+    line.text("event", name).text("run", m_runId);
+    return line;
+}
+
+void RunRecorder::write(const JsonObject& line)
+{
+    if (!m_file.valid()) return;
+    const std::string text = (m_endTornLine ? "\n" : "") + line.str() + "\n";
+    ssize_t written;
+    do {
+        written = sysio::write(m_file.get(), text.data(), text.size());
+    } while (written < 0 && errno == EINTR);
+    // A short write to a file means the storage is full.
+    int failure = written < 0 ? errno : static_cast<size_t>(written) < text.size() ? ENOSPC : 0;
+    if (failure == 0) {
+        int synced;
+        do {
+            synced = sysio::fsync(m_file.get());
+        } while (synced < 0 && errno == EINTR);
+        if (synced < 0) failure = errno;
+    }
+    if (failure != 0) {
+        std::printf("[Report] cannot write %s: %s; the quick test goes on without its record\n", m_path.c_str(),
+                    std::strerror(failure));
+        m_file.reset();
+        return;
+    }
+    m_endTornLine = false;
+}
+
+void RunRecorder::itemStarted(int index)
+{
+    m_log.clear();
+    m_lastStarted = index;
+    if (index < 0 || index >= static_cast<int>(m_items.size())) return;
+    ItemRecord& item = m_items[index];
+    ++item.attempts;
+    item.running = true;
+    item.started = now();
+}
+
+void RunRecorder::itemResult(int index, int result, bool byOperator)
+{
+    if (index < 0 || index >= static_cast<int>(m_items.size()) || !m_items[index].running) return;
+    if (result != RESULT_PASS && result != RESULT_FAIL) return;  // an end reported without a result
+    ItemRecord& item = m_items[index];
+    item.running = false;
+    std::vector<std::string> lines;
+    // The log keeps the lines of the item that started last.
+    if (index == m_lastStarted)
+        for (const std::string& line : m_log.lines()) lines.push_back(jsonString(line));
+    write(event("result")
+              .text("key", item.key)
+              .text("name", item.name)
+              .text("result", result == RESULT_PASS ? "passed" : "failed")
+              .number("attempt", item.attempts)
+              .flag("operator", byOperator)
+              .text("started", item.started)
+              .text("ended", now())
+              .value("log", jsonArray(lines)));
+}
+
+void RunRecorder::verdictShown(bool allPassed)
+{
+    if (m_verdict == static_cast<int>(allPassed)) return;
+    m_verdict = allPassed;
+    write(event("verdict").text("verdict", allPassed ? "passed" : "failed").text("time", now()));
+}
+
+void RunRecorder::poweringOff()
+{
+    write(event("poweroff").text("time", now()));
+}

@@ -1,0 +1,76 @@
+// The quick test's results record: when the section "report" of "config.ini" names a file (key
+// "path"), every run appends one JSON object per line to it, for the factory line's own tools
+// (scripts/results-summary, the README's "The results record"): the run's start with the device
+// and its items, each result, the verdict when it is shown, and the power-off.
+//
+// A line is written whole with one write and flushed to storage before the quick test goes on, so
+// a power cut loses at most the line being written; a line that a cut left unfinished at the end of
+// the file is ended by the next run before it appends. A file that cannot be opened or written is
+// reported once on standard output, and the run goes on without its record. Without the section
+// nothing is written and nothing is printed.
+#pragma once
+
+#include "lumo/dynarray.h"
+#include "platform/kernel.h"
+#include "quicktest/itemlog.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+class JsonObject;
+
+class RunRecorder {
+public:
+    // Opens the file that config.ini names, if any, and writes the run's first line. The items'
+    // lines go on to `screen` through log().
+    void startRun(const TDynArray<TestItem*>& items, Log& screen);
+
+    // The sink for the item that runs: the screen's, keeping the item's last lines.
+    Log* log() { return &m_log; }
+
+    // Item `index` starts to run.
+    void itemStarted(int index);
+    // Item `index` has its result, from the test itself or from the operator's answer. Only a run
+    // that started and has no result yet gets one, and only RESULT_PASS or RESULT_FAIL: a second
+    // word on the same run (a stray test-finished message) and an end without a result record
+    // nothing.
+    void itemResult(int index, int result, bool byOperator);
+    // The verdict label shows "全部测试通过！" (true) or "测试失败!"; recorded when it changes.
+    void verdictShown(bool allPassed);
+    // "关机" was pressed; the line is on storage when this returns, before "poweroff" runs.
+    void poweringOff();
+
+private:
+    struct ItemRecord {
+        std::string key;
+        std::string name;
+        int attempts = 0;
+        bool running = false;  // started, no result yet
+        std::string started;
+    };
+
+    bool open(const std::string& path);
+    // Writes `line` and a line break with one write and flushes it; on a failure, says so and
+    // records nothing more.
+    void write(const JsonObject& line);
+    // The line's first fields: the event and the run it belongs to.
+    JsonObject event(const char* name) const;
+
+    ItemLog m_log;
+    sysio::Fd m_file;
+    std::string m_path;  // the file, for the messages
+    bool m_endTornLine = false;  // the file ends in a line that a power cut left unfinished
+    std::string m_runId;
+    std::vector<ItemRecord> m_items;
+    int m_lastStarted = -1;  // whose lines m_log keeps
+    int m_verdict = -1;      // the last verdict recorded: 1 all passed, 0 failed, -1 none yet
+};
+
+// The keys of the items in the record: the key of [function] that enables a test
+// ("test_nandflash"), "demo1" to "demo5" for the demonstration items in their order, and
+// "item<position from 1>" for an item of neither kind (a list that a test builds).
+std::vector<std::string> recordKeys(const TDynArray<TestItem*>& items);
+
+// "2024-05-17T08:30:05.123Z": a wall-clock time in UTC, to the millisecond.
+std::string utcTime(const timespec& time);
