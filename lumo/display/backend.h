@@ -23,6 +23,24 @@ public:
     virtual void endFrame() = 0;
 };
 
+// What a display that is also an input device (a window on a desktop) hands on: the pointer in
+// screen coordinates with its button, keys as Linux key codes (<linux/input-event-codes.h>), and the
+// window being closed. The simulated board installs one that feeds its simulated input devices, so
+// that the program's own input layer reads them as it reads the device's; without one, input is
+// dropped and closing the window ends the program with status 0.
+class DisplayInputHandler {
+public:
+    virtual ~DisplayInputHandler() = default;
+    virtual void onPointer(int x, int y, bool buttonDown) = 0;
+    virtual void onKey(int linuxKeyCode, bool down) = 0;
+    virtual void onClose() = 0;
+};
+
+// The handler in use (null: none), for backends that take input.
+DisplayInputHandler* displayInputHandler();
+// Installs `handler` (null: none) and returns the one it replaces.
+DisplayInputHandler* setDisplayInputHandler(DisplayInputHandler* handler);
+
 // One kind of display: its name in KIOSKER_DISPLAY ("name" or "name:options") and how to open it.
 // `options` is the text after the colon, empty when there is none. Null, with a reason in `error`,
 // when it cannot be opened.

@@ -9,6 +9,19 @@
 #include "lumo/display/headless.h"
 #endif
 
+namespace {
+DisplayInputHandler* s_inputHandler = nullptr;
+}
+
+DisplayInputHandler* displayInputHandler() { return s_inputHandler; }
+
+DisplayInputHandler* setDisplayInputHandler(DisplayInputHandler* handler)
+{
+    DisplayInputHandler* previous = s_inputHandler;
+    s_inputHandler = handler;
+    return previous;
+}
+
 const std::vector<const DisplayBackendType*>& displayBackends()
 {
     static const std::vector<const DisplayBackendType*> s_table{
