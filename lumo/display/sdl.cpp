@@ -91,6 +91,9 @@ bool SdlDisplay::start(std::string& error)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A touch on the board is a touch, even the one that gives the window the focus.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window's surface is the desktop's own memory: no 3D renderer behind it (Mesa's software
+    // one, on a desktop without a GPU, is costly and slow to start).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a desktop window: ") + SDL_GetError();
         return false;

@@ -160,11 +160,13 @@ TEST_F(SdlWindow, ShowsTheScreenScaledAndEachStepOnlyWhatChanged)
     Bitmap shown = frame();
     expectWindowShows(shown);
 
-    // A changed area reaches the window; pixels that changed without being marked do not.
-    frame().fill(Rect(10, 10, 20, 16), 0xf800);
-    m_rt.screen().markChanged(Rect(10, 10, 20, 16));
+    // The changed areas of a step reach the window; pixels that changed without being marked do not.
+    for (const Rect& area : {Rect(10, 10, 20, 16), Rect(50, 2, 64, 9)}) {
+        frame().fill(area, 0xf800);
+        m_rt.screen().markChanged(area);
+        shown.fill(area, 0xf800);
+    }
     frame().fill(Rect(40, 30, 44, 34), 0x001f);
-    shown.fill(Rect(10, 10, 20, 16), 0xf800);
     expectWindowShows(shown);
 }
 
