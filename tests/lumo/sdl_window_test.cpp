@@ -7,6 +7,7 @@
 #include "lumo/display.h"
 #include "lumo/guiapp.h"
 #include "lumo/guirt.h"
+#include "lumo/png_writer.h"
 #include "lumo/screen.h"
 
 #include <SDL2/SDL.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -111,18 +113,18 @@ protected:
     }
 
     // Whether the window shows `screen`, each pixel as a kScale x kScale block; the first difference
-    // goes to `why`.
+    // goes to `why`. The X screenshot stays in m_shot.
     bool windowShows(const Bitmap& screen, std::string& why)
     {
-        std::vector<uint32_t> shot = m_x.capture(m_place);
-        if (shot.size() != size_t(m_place.width()) * m_place.height()) {
+        m_shot = m_x.capture(m_place);
+        if (m_shot.size() != size_t(m_place.width()) * m_place.height()) {
             why = "no screenshot";
             return false;
         }
         for (int y = 0; y < m_place.height(); ++y) {
             for (int x = 0; x < m_place.width(); ++x) {
                 uint32_t want = rgb888(screen.pixel(x / kScale, y / kScale));
-                uint32_t got = shot[size_t(y) * m_place.width() + x];
+                uint32_t got = m_shot[size_t(y) * m_place.width() + x];
                 if (got != want) {
                     char text[96];
                     std::snprintf(text, sizeof text, "window pixel %d,%d is %06x, not %06x", x, y, got, want);
@@ -134,10 +136,21 @@ protected:
         return true;
     }
 
-    void expectWindowShows(const Bitmap& screen)
+    // Also keeps the last X screenshot as <build>/tests/lumo/snapshots/<name>.png for a person.
+    void expectWindowShows(const Bitmap& screen, const std::string& name)
     {
         std::string why;
-        EXPECT_TRUE(stepUntil([&] { return windowShows(screen, why); })) << why;
+        EXPECT_TRUE(stepUntil([&] { return windowShows(screen, why); })) << why << " (" << name << ".png)";
+        if (m_shot.size() != size_t(m_place.width()) * m_place.height()) return;
+        Bitmap shot(m_place.width(), m_place.height());
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                uint32_t c = m_shot[size_t(y) * shot.width() + x];
+                shot.setPixel(x, y, rgb565(c >> 16 & 0xff, c >> 8 & 0xff, c & 0xff));
+            }
+        const std::string dir = KIOSKER_DESKTOP_SHOTS;
+        mkdir(dir.c_str(), 0755);
+        EXPECT_EQ(writePng(shot, (dir + "/" + name + ".png").c_str()), 0) << name;
     }
 
     XServer m_x;
@@ -150,6 +163,7 @@ protected:
     CountingApp m_app;
     testsupport::XWindow m_window = 0;
     Rect m_place;
+    std::vector<uint32_t> m_shot;
 };
 
 TEST_F(SdlWindow, ShowsTheScreenScaledAndEachStepOnlyWhatChanged)
@@ -158,7 +172,7 @@ TEST_F(SdlWindow, ShowsTheScreenScaledAndEachStepOnlyWhatChanged)
         for (int x = 0; x < kWidth; ++x) frame().setPixel(x, y, rgb565(x * 4, y * 5, (x + y) * 2));
     m_rt.screen().markChanged(frame().rect());
     Bitmap shown = frame();
-    expectWindowShows(shown);
+    expectWindowShows(shown, "sdl_window_colours");
 
     // The changed areas of a step reach the window; pixels that changed without being marked do not.
     for (const Rect& area : {Rect(10, 10, 20, 16), Rect(50, 2, 64, 9)}) {
@@ -167,7 +181,7 @@ TEST_F(SdlWindow, ShowsTheScreenScaledAndEachStepOnlyWhatChanged)
         shown.fill(area, 0xf800);
     }
     frame().fill(Rect(40, 30, 44, 34), 0x001f);
-    expectWindowShows(shown);
+    expectWindowShows(shown, "sdl_window_changed_areas");
 }
 
 TEST_F(SdlWindow, ClicksAndDragsReachTheHandlerAsScreenPoints)
