@@ -7,6 +7,7 @@
 #include "temp_dir.h"
 
 #include "lumo/image.h"
+#include "simboard/board_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,48 @@ TEST_F(SimBoard, FailedItemsShowRedAndPassWhenReTestedAfterTheFaultIsMended)
     const std::string out = kiosker->output();
     EXPECT_EQ(countOf(out, "not find cell\n"), 1u) << out;
     EXPECT_EQ(countOf(out, "find cell\n"), 2u) << out;  // "not find cell" ends in it too
+}
+
+// Every fault of the board fails the item it is for: each item that the faults' tests make up ends
+// failed in the results record, the operator answering "否" only where the item asks (the sound).
+TEST_F(SimBoard, EveryFaultFailsItsItem)
+{
+    std::vector<std::string> tests;
+    std::string faults;
+    for (const simboard::FaultInfo& info : simboard::faultTable()) {
+        tests.push_back(info.test);
+        faults += std::string(faults.empty() ? "" : ",") + info.name;
+    }
+    onlyTests(tests);
+    start(faults);
+
+    // The noisy panel: three rounds of the five targets, each fit rejected.
+    ASSERT_TRUE(waitFor(" [--I] CAL_START......")) << kiosker->output();
+    std::string taps;
+    for (int round = 0; round < 3; ++round)
+        taps += "tap 50 50\nwait 300\ntap 750 50\nwait 300\ntap 750 430\nwait 300\ntap 50 430\nwait 300\ntap 400 240\nwait 300\n";
+    send(taps);
+    // The sound, after the calibration, Ethernet and camera.
+    answer(7, kNoX, "every-fault-audio-question");
+    // The keys time out by themselves, the last item.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (countOf(work.read("board/root/data/quicktest-results.jsonl"), "\"result\":\"failed\"") < tests.size() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    const std::string results = work.read("board/root/data/quicktest-results.jsonl");
+    for (const std::string& key : tests)
+        EXPECT_NE(results.find("\"key\":\"" + key + "\",\"name\":"), std::string::npos) << key;
+    EXPECT_EQ(countOf(results, "\"result\":\"failed\""), tests.size()) << results;
+    EXPECT_EQ(countOf(results, "\"result\":\"passed\""), 0u) << results;
+
+    auto failed = waitForScreen("every-fault-failed", [](const Bitmap& shot) {
+        return verdictIs(shot, kRed) && countColor(shot, Rect(12, 78, 150, 372), kGreen) == 0;
+    });
+    ASSERT_TRUE(failed);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_GT(countColor(*failed, Rect(12, row(i).top, 150, row(i).bottom), kRed), 30) << "row " << i;
+    EXPECT_NE(kiosker->output().find("============= calibrate fails done......"), std::string::npos);
+    EXPECT_EQ(countOf(kiosker->output(), "[--I] CAL_DONE......"), 1u);  // only the old record restored
 }
 
 }  // namespace
