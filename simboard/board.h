@@ -1,7 +1,8 @@
 // The simulated board: every driver of the device behind one kernel (BoardKernel), under the device
-// root that KIOSKER_ROOT names (never "/": the board makes and removes nodes there), with the board's input as a person gives it: a finger on the touch screen, the board's keys
-// and a USB keyboard, a USB mouse that is plugged in and pulled out, and faults that make the quick
-// test's items fail. A program installs the board's kernel as the kernel seam for its lifetime
+// root that KIOSKER_ROOT names (never "/": the board makes and removes nodes there), with the
+// board's input as a person gives it: a finger on the touch screen, the board's keys and a USB
+// keyboard, a USB mouse that is plugged in and pulled out, and faults that make the quick test's
+// items fail. A program installs the board's kernel as the kernel seam for its lifetime
 // (the kernel installs itself when the board is made) and feeds it the window's input; a script
 // drives it through the control channel (board_commands.h).
 //

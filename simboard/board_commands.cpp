@@ -78,7 +78,8 @@ bool parseCommand(const std::string& line, Command& command, std::string& error)
             return fail("tap X Y [MS]");
     } else if (verb == "key") {
         command.kind = Command::Key;
-        if (args < 1 || args > 2 || (command.code = keyCode(words[1])) < 0 || (args == 2 && !press(words[2], command.press)))
+        if (args < 1 || args > 2 || (command.code = keyCode(words[1])) < 0 ||
+            (args == 2 && !press(words[2], command.press)))
             return fail("key NAME [down|up], NAME a Linux key name (KEY_MENU) or code");
     } else if (verb == "plug" || verb == "unplug") {
         command.kind = verb == "plug" ? Command::PlugMouse : Command::UnplugMouse;

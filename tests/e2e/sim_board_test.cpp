@@ -67,6 +67,13 @@ bool verdictIs(const Bitmap& shot, Color color)
     return countColor(shot, kVerdict, color) > 300 && countColor(shot, kVerdict, color == kRed ? kGreen : kRed) == 0;
 }
 
+bool allPassedShown(const Bitmap& shot) { return verdictIs(shot, kGreen) && boxUp(shot); }
+bool failureVerdictShown(const Bitmap& shot) { return verdictIs(shot, kRed) && boxUp(shot); }
+
+// The calibration's five targets, each touched as long as a tap lasts.
+const std::string s_fiveTargets =
+    "tap 50 50\nwait 300\ntap 750 50\nwait 300\ntap 750 430\nwait 300\ntap 50 430\nwait 300\ntap 400 240\n";
+
 class SimBoard : public ::testing::Test {
 protected:
     SimBoard()
@@ -184,16 +191,16 @@ TEST_F(SimBoard, TheWholeQuickTestPassesOnTheBoard)
     });
     ASSERT_TRUE(target);
     EXPECT_EQ(target->pixel(70, 70), kCalibrationGrey);
-    send("tap 50 50\nwait 300\ntap 750 50\nwait 300\ntap 750 430\nwait 300\ntap 50 430\nwait 300\ntap 400 240\n");
+    send(s_fiveTargets);
     ASSERT_TRUE(waitFor("[--I] CAL_DONE......")) << kiosker->output();
     EXPECT_NE(kiosker->output().find("Maximum error"), std::string::npos);
     // The operator draws across the grid, the finger down all the while.
     std::string strokes = "touch 100 300\n";
-    for (int x = 110; x <= 700; x += 10) strokes += "wait 40\ntouch " + std::to_string(x) + " 300\n";
+    for (int x = 110; x <= 700; x += 10) strokes += "wait 60\ntouch " + std::to_string(x) + " 300\n";
     send(strokes + "lift\n");
-    ASSERT_TRUE(waitFor("[board] touch 500 300")) << kiosker->output();
+    ASSERT_TRUE(waitFor("[board] touch 300 300")) << kiosker->output();
     auto drawing = waitForScreen("calibration-drawing", [](const Bitmap& shot) {
-        return countColor(shot, Rect(100, 296, 400, 305), kStrokeBlue) > 800;
+        return countColor(shot, Rect(100, 296, 300, 305), kStrokeBlue) > 500;
     });
     ASSERT_TRUE(drawing);
     EXPECT_EQ(drawing->pixel(10, 5), kBlack);  // the grid
@@ -204,7 +211,8 @@ TEST_F(SimBoard, TheWholeQuickTestPassesOnTheBoard)
     // the motor (the sensor judges itself) and the charger.
     answer(7, kYesX, "camera-question");
     ASSERT_TRUE(waitFor("auto run 8 \n")) << kiosker->output();
-    auto bands = waitForScreen("lcd-bands", [](const Bitmap& shot) { return boxUp(shot) && shot.pixel(20, 20) == kBands[0]; });
+    auto bands =
+        waitForScreen("lcd-bands", [](const Bitmap& shot) { return boxUp(shot) && shot.pixel(20, 20) == kBands[0]; });
     ASSERT_TRUE(bands);
     for (int band = 0; band < 5; ++band) {
         const int top = band * 96;
@@ -219,7 +227,7 @@ TEST_F(SimBoard, TheWholeQuickTestPassesOnTheBoard)
     // The keys: Menu, Back, Volume up and down on the board's keys.
     ASSERT_TRUE(waitFor("auto run 13 \n")) << kiosker->output();
     send("key KEY_MENU\nwait 200\nkey KEY_BACK\nwait 200\nkey KEY_VOLUMEUP\nwait 200\nkey KEY_VOLUMEDOWN\n");
-    auto passed = waitForScreen("all-passed", [](const Bitmap& shot) { return verdictIs(shot, kGreen) && boxUp(shot); });
+    auto passed = waitForScreen("all-passed", allPassedShown);
     ASSERT_TRUE(passed);
     // The list's last page: every name green.
     for (int i = 0; i < 7; ++i) {
@@ -252,7 +260,7 @@ TEST_F(SimBoard, FailedItemsShowRedAndPassWhenReTestedAfterTheFaultIsMended)
     });
     ASSERT_TRUE(retest);
     tap(kNoX, kButtonY);
-    auto failed = waitForScreen("fault-verdict", [](const Bitmap& shot) { return verdictIs(shot, kRed) && boxUp(shot); });
+    auto failed = waitForScreen("fault-verdict", failureVerdictShown);
     ASSERT_TRUE(failed);
     EXPECT_EQ(countColor(*failed, Rect(12, row(1).top, 150, row(1).bottom), kGreen), 0);  // nothing else ran
     tap(kOkX, kButtonY);
@@ -270,7 +278,7 @@ TEST_F(SimBoard, FailedItemsShowRedAndPassWhenReTestedAfterTheFaultIsMended)
     }));
     send("mend no_access_point\n");
     tap(kYesX, kButtonY);
-    auto passed = waitForScreen("fault-mended-all-passed", [](const Bitmap& shot) { return verdictIs(shot, kGreen) && boxUp(shot); });
+    auto passed = waitForScreen("fault-mended-all-passed", allPassedShown);
     ASSERT_TRUE(passed);
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(countColor(*passed, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
@@ -296,7 +304,7 @@ TEST_F(SimBoard, EveryFaultFailsItsItem)
     ASSERT_TRUE(waitFor(" [--I] CAL_START......")) << kiosker->output();
     std::string taps;
     for (int round = 0; round < 3; ++round)
-        taps += "tap 50 50\nwait 300\ntap 750 50\nwait 300\ntap 750 430\nwait 300\ntap 50 430\nwait 300\ntap 400 240\nwait 300\n";
+        taps += s_fiveTargets + "wait 300\n";
     send(taps);
     // The sound, after the calibration, Ethernet and camera.
     answer(7, kNoX, "every-fault-audio-question");

@@ -67,7 +67,8 @@ TEST(BoardDevices, TheMotorRunsForEachWriteAndAMissingOneDoesNotOpen)
 TEST(BoardDevices, TheKeyboardKeepsTheLedsTheProgramSets)
 {
     Keyboard keyboard;
-    const std::string leds = fake::evdevBytes({{EV_LED, LED_NUML, 1}, {EV_LED, LED_CAPSL, 0}, {EV_LED, LED_SCROLLL, 1}});
+    const std::string leds =
+        fake::evdevBytes({{EV_LED, LED_NUML, 1}, {EV_LED, LED_CAPSL, 0}, {EV_LED, LED_SCROLLL, 1}});
     ASSERT_EQ(keyboard.write(3, leds.data(), leds.size()), static_cast<ssize_t>(leds.size()));
     EXPECT_TRUE(keyboard.led(LED_NUML));
     EXPECT_FALSE(keyboard.led(LED_CAPSL));
