@@ -1,7 +1,5 @@
 #include "fake_flash_env.h"
 
-#include "envstore/kernelstore.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +15,11 @@ std::string field(const char (&text)[ENV_REQUEST_TEXT_SIZE]) { return std::strin
 int FakeFlashEnv::ioctl(int, unsigned long request, void* arg)
 {
     auto* record = static_cast<EnvRequest*>(arg);
+    m_requests.push_back({request, *record});
+    if (m_refusal != 0) {
+        errno = m_refusal;
+        return -1;
+    }
     if (request == KIOSKER_MEMGETENV || request == MEMGETENV) {
         auto it = vars.find(field(record->name));
         if (it == vars.end()) {
@@ -31,8 +34,10 @@ int FakeFlashEnv::ioctl(int, unsigned long request, void* arg)
     if (request == KIOSKER_MEMSETENV || request == MEMSETENV) {
         if (record->valuePresent)
             vars[field(record->name)] = field(record->value);
-        else
-            vars.erase(field(record->name));
+        else if (vars.erase(field(record->name)) == 0) {
+            errno = ENOENT;
+            return -1;
+        }
         return 0;
     }
     errno = ENOTTY;
