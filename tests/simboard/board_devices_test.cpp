@@ -2,6 +2,8 @@
 // program, with and without their faults.
 #include "simboard/board_devices.h"
 
+#include "fake_gsensor.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -77,6 +79,29 @@ TEST(BoardDevices, TheKeyboardKeepsTheLedsTheProgramSets)
     keyboard.write(3, off.data(), off.size());
     EXPECT_FALSE(keyboard.led(LED_NUML));
     EXPECT_TRUE(keyboard.led(LED_SCROLLL));
+}
+
+TEST(BoardDevices, TheGsensorAnswersItsSelfTestUntilItIsEnded)
+{
+    fake::FakeGsensor sensor;
+    auto readAll = [&sensor] {
+        sensor.onOpen(4, O_RDWR);
+        char text[64] = {};
+        sensor.read(4, text, 5);
+        sensor.read(4, text + 5, sizeof text - 6);  // a read goes on where the last ended
+        sensor.onClose(4);
+        return std::string(text);
+    };
+    EXPECT_EQ(readAll(), "x=12 y=-8 z=1016\n");
+    sensor.write(3, "sensor_test=1", 13);
+    EXPECT_EQ(readAll(), "test_pass=1\n");
+    EXPECT_EQ(readAll(), "test_pass=1\n");  // each open from the start
+    sensor.write(3, "sensor_testend=1", 16);
+    EXPECT_FALSE(sensor.selfTesting());
+    sensor.setWorking(false);
+    sensor.write(3, "sensor_test=1", 13);
+    EXPECT_EQ(readAll(), "test_fail=1\n");
+    EXPECT_EQ(sensor.selfTests(), 2);
 }
 
 }  // namespace
