@@ -8,6 +8,7 @@ virt      devices  framebuffer_geometry
 virt      devices  input_record_size
 virt      devices  camera_adjusts_size
 virt      devices  update_screen_on_framebuffer
+virt      devices  interrupt_gives_the_console_back
 virt      quicktest  quicktest_touch_answers_a_question
 virt      quicktest  quicktest_mouse_test_opens_the_keyboard
 virt      quicktest  quicktest_ethernet_without_cable
@@ -72,11 +73,22 @@ send_to_host() {  # <file> <name on the host>
   [ "$answer" = ok ]
 }
 
-# Waits up to <seconds> (at least; the guest may be slow) until <file> holds <count> lines with <text>.
+# Waits up to <seconds> (at least; the guest may be slow) until <file> holds <count> lines with <text>
+# (an empty text: any lines).
 wait_for_lines() {  # <file> <text> <count> <seconds>
   waited=0
   while count=$(grep -cF -- "$2" "$1" 2>/dev/null); [ "${count:-0}" -lt "$3" ]; do
     [ "$waited" -ge $(($4 * 10)) ] && { echo "no $3 lines \"$2\" in $1 after $4 s"; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+# Waits up to <seconds> until the process <pid> has ended.
+wait_until_gone() {  # <pid> <seconds>
+  waited=0
+  while kill -0 "$1" 2>/dev/null; do
+    [ $waited -ge $(($2 * 10)) ] && { echo "process $1 still runs after $2 s"; return 1; }
     sleep 0.1
     waited=$((waited + 1))
   done
@@ -146,12 +158,7 @@ case_update_screen_on_framebuffer() {
     send_to_host /tmp/kiosker.png "update-$part-kiosker.png" || return 1
     screen_shows "update-$part-screen.png" "update-$part-kiosker.png" || verdict=1
   done
-  waited=0
-  while kill -0 $kiosker 2>/dev/null; do
-    [ $waited -ge 600 ] && { echo "kiosker still runs 60 s after the end report"; cat $log; return 1; }
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  wait_until_gone $kiosker 60 || { cat $log; return 1; }
   wait $kiosker
   status=$?
   echo "kiosker ended with status $status"
@@ -165,6 +172,23 @@ case_update_screen_on_framebuffer() {
   [ $status -eq 0 ] && [ $verdict -eq 0 ]
 }
 
+# ^C on kiosker: the loop ends, the console is given back in text mode, the status says SIGINT.
+case_interrupt_gives_the_console_back() {
+  log=/tmp/interrupted.log
+  cd /guest/board || return 1
+  KIOSKER_FONT=/guest/font.ttc /guest/kiosker 7 > $log 2>&1 &
+  kiosker=$!
+  wait_for_lines $log "[--I] receive startup type=7" 1 60 || { cat $log; return 1; }
+  expect_console graphics || return 1
+  kill -INT $kiosker
+  wait_until_gone $kiosker 30 || return 1
+  wait $kiosker
+  status=$?
+  cat $log | tail -2
+  echo "kiosker ended with status $status"
+  grep -qF "[GuiRT] signal 2: the program ends" $log && expect_console text && [ $status -eq 130 ]
+}
+
 # ---------------------------------------------------------------- the quick test on the virt board's devices
 
 # kiosker 6 runs through these cases in turn, the table's order, as an operator takes it through
@@ -174,6 +198,7 @@ case_update_screen_on_framebuffer() {
 # /dev/mtd0 served by guesttool flashenv; the sound card's other end is guesttool loopback.
 qt_log=/tmp/quicktest.log
 qt_pid=/tmp/quicktest.pid
+qt_status=/tmp/quicktest.status   # kiosker 6's exit status once it has ended
 window=0xd8110000   # the camera's register window: guest memory that the kernel leaves alone (mem=)
 
 # Runs <command> on the input devices and prints their answer; true when it was done.
@@ -249,8 +274,13 @@ case_quicktest_touch_answers_a_question() {
   expect_console text || return 1
 
   cd /guest/quicktest || return 1
-  KIOSKER_SNAPSHOT=/tmp/quicktest.png KIOSKER_FONT=/guest/font.ttc /guest/kiosker 6 > $qt_log 2>&1 &
-  echo $! > $qt_pid
+  (
+    KIOSKER_SNAPSHOT=/tmp/quicktest.png KIOSKER_FONT=/guest/font.ttc /guest/kiosker 6 > $qt_log 2>&1 &
+    echo $! > $qt_pid
+    wait $!
+    echo $? > $qt_status
+  ) &
+  wait_for_lines $qt_pid "" 1 10 || return 1
   wait_for_lines $qt_log "Two TouchScreen event." 1 60 || { cat $qt_log; return 1; }
   expect_printed "Two TouchScreen event." || return 1
   # The third demonstration item asks; a tap on "是" answers, and the run goes on.
@@ -397,22 +427,20 @@ case_quicktest_results_on_screen() {
   [ "$colour" = red ] && return $verdict
 }
 
+# The power-off button, then what the device's init does next: SIGTERM to every program. kiosker
+# ends its loop and gives the console back in text mode (killed outright, it left it in graphics
+# mode: the console stayed dark).
 case_quicktest_power_off_and_end() {
   quicktest_alive || return 1
   device tap 710 440 || return 1
   wait_for_lines /tmp/poweroff.log "power-off was asked" 1 30 || return 1
-  # The device's init then ends every program; the console is in text mode again.
-  pid=$(cat $qt_pid)
-  kill -TERM "$pid"
-  waited=0
-  while kill -0 "$pid" 2>/dev/null; do
-    [ $waited -ge 300 ] && { echo "kiosker 6 still runs 30 s after SIGTERM"; return 1; }
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  expect_console graphics || return 1
+  kill -TERM "$(cat $qt_pid)"
+  wait_for_lines $qt_status "" 1 30 || return 1
   device quit
   tail -3 $qt_log
-  expect_console text
+  echo "kiosker 6 ended with status $(cat $qt_status)"
+  expect_printed "[GuiRT] signal 15: the program ends" && expect_console text && [ "$(cat $qt_status)" -eq 143 ]
 }
 
 # ---------------------------------------------------------------- boot environment on the SPI-NOR board
