@@ -400,7 +400,13 @@ case_quicktest_ethernet_with_cable() {
   device tap 160 351 || return 1
   wait_for_run $((runs + 1)) 30 || return 1
   wait_for_lines $qt_log "lease of 10.0.2.15 obtained" 1 60 || { tail $qt_log; return 1; }
-  ifconfig eth0 | grep 'inet addr:10.0.2.15 '
+  # udhcpc reports the lease before its script puts the address on the interface.
+  waited=0
+  until ifconfig eth0 | grep 'inet addr:10.0.2.15 '; do
+    [ $waited -ge 100 ] && { ifconfig eth0; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
 
 case_quicktest_screen_equals_snapshot() {
