@@ -395,10 +395,15 @@ case_quicktest_mouse_plugged_in() {
 case_quicktest_ethernet_with_cable() {
   quicktest_alive && ask_host link nic0 up || return 1
   sleep 2
-  # The list shows rows 0 to 6: a tap on the seventh, "以太网", runs the Ethernet test again.
+  # The list shows rows 0 to 6: a tap on the seventh, "以太网", runs the Ethernet test again. (On
+  # a busy machine the loop can see the press and the release too far apart for a tap: tap again.)
   runs=$(grep -c '^auto run ' $qt_log)
-  device tap 160 351 || return 1
-  wait_for_run $((runs + 1)) 30 || return 1
+  for try in 1 2 3; do
+    device tap 160 351 || return 1
+    wait_for_lines $qt_log "auto run $((runs + 1)) " 1 10 && break
+    sleep 2
+  done
+  wait_for_run $((runs + 1)) 1 || return 1
   wait_for_lines $qt_log "lease of 10.0.2.15 obtained" 1 60 || { tail $qt_log; return 1; }
   # udhcpc reports the lease before its script puts the address on the interface.
   waited=0
