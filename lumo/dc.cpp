@@ -136,17 +136,57 @@ Size DC::getTextExtend(const char* text, int length)
     return Size{text::measure(*m_font, text, end), m_font->lineHeight()};
 }
 
+namespace {
+
+// Whether the `count` pixels at `p` all have the colour `c`; four at a time.
+bool isPlain(const Color* p, int count, Color c)
+{
+    const uint64_t quad = c * 0x0001000100010001ull;
+    uint64_t differs = 0;
+    int i = 0;
+    for (; count - i >= 4; i += 4) {
+        uint64_t four;
+        std::memcpy(&four, p + i, sizeof four);
+        differs |= four ^ quad;
+    }
+    for (; i < count; ++i) differs |= p[i] ^ c;
+    return differs == 0;
+}
+
+}  // namespace
+
+const Color* DC::inkOver(Color background)
+{
+    if (!m_inkReady || m_inkColor != m_textColor || m_inkBackground != background) {
+        const Blender ink(m_textColor);
+        Color steps[33];
+        for (unsigned level = 0; level <= 32; ++level) steps[level] = ink.mix(background, level);
+        for (unsigned alpha = 0; alpha < 256; ++alpha) m_inkLevels[alpha] = steps[Blender::level(alpha)];
+        m_inkColor = m_textColor;
+        m_inkBackground = background;
+        m_inkReady = true;
+    }
+    return m_inkLevels;
+}
+
 void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds)
 {
     Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
              baseline - glyph.top + glyph.height);
     const Blender ink(m_textColor);
     forEachClipped(box.intersect(bounds), [&](const Rect& r) {
+        const int width = r.width();
         for (int sy = r.top; sy < r.bottom; ++sy) {
-            const uint8_t* coverage = &glyph.coverage[static_cast<size_t>(sy - box.top) * glyph.width] - box.left;
-            Color* dst = m_surface->row(sy - m_surfaceOrigin.y) - m_surfaceOrigin.x;
-            for (int sx = r.left; sx < r.right; ++sx)
-                if (coverage[sx]) dst[sx] = ink.over(dst[sx], coverage[sx]);
+            const uint8_t* coverage = &glyph.coverage[static_cast<size_t>(sy - box.top) * glyph.width + (r.left - box.left)];
+            Color* dst = m_surface->row(sy - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
+            // Text mostly lies on a plain background: one look-up per pixel instead of a blend.
+            if (isPlain(dst, width, dst[0])) {
+                const Color* over = inkOver(dst[0]);
+                for (int i = 0; i < width; ++i) dst[i] = over[coverage[i]];
+                continue;
+            }
+            for (int i = 0; i < width; ++i)
+                if (coverage[i]) dst[i] = ink.over(dst[i], coverage[i]);
         }
     });
 }
@@ -221,15 +261,4 @@ int MemDC::create(const Rect& rect, DC& compatible)
     setTextColor(compatible.m_textColor);
     setPenColor(compatible.m_penColor);
     return 0;
-}
-
-BufferedPaint::BufferedPaint(WndBase* wnd) : m_paint(wnd)
-{
-    wnd->getClientRect(m_client);
-    m_offScreen = m_mem.create(m_client, m_paint) == 0;
-}
-
-BufferedPaint::~BufferedPaint()
-{
-    if (m_offScreen) m_paint.drawBitmap(m_client.left, m_client.top, m_mem.getBitmap());
 }

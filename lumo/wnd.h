@@ -28,7 +28,9 @@ enum WindowStyle : unsigned {
     WS_FOCUSABLE = 0x2,    // can take the focus
     WS_VISIBLE = 0x4,
     WS_DISABLED = 0x10,
-    WS_TRANSPARENT = 0x40,  // the background is the parent's (drawn through redrawBackground)
+    // The background is the parent's (drawn through redrawBackground). A top-level window without it
+    // is opaque: it paints every pixel of its rectangle, and what lies under it is not painted.
+    WS_TRANSPARENT = 0x40,
     WS_TOPMOST = 0x100,     // stays above the normal top-level windows and, when active, takes the keyboard
 };
 
@@ -90,6 +92,10 @@ public:
     void updateWindow();
     // Marks a part of the window (client coordinates; null: all of it) for repainting.
     void invalidateRect(const Rect* rect = nullptr);
+    // Moves what the window shows in `rect` (client coordinates) by (dx, dy) and marks for
+    // repainting what the move uncovers; the rest is not repainted. Where another window lies over
+    // the rectangle, the whole of it is marked instead.
+    void scrollWindow(int dx, int dy, const Rect& rect);
 
     // onTimer(id) every `ms` milliseconds until killTimer(id); 0 (no timer) for a destroyed window.
     int setTimer(int ms);

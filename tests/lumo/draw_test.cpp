@@ -208,6 +208,34 @@ TEST_F(DrawTest, BlendingMatchesPerChannelArithmetic)
     EXPECT_EQ(blend565(0x1234, 0xabcd, 255), 0xabcd);
 }
 
+// Text on a plain background is drawn through a table of the ink over that background; over a
+// background with a stray column in every third column each glyph row is blended pixel by pixel.
+// Away from the stray columns both must give the same pixels.
+TEST_F(DrawTest, TextOverAPlainBackgroundLooksAsBlendedPixelByPixel)
+{
+    const Rect area(100, 100, 400, 160);
+    const Color paper = 0xf7be;
+    const char* text = "请确定此功能 OK? 123";
+    for (Color ink : {kBlack, Color(0xf800), Color(0x5acb)}) {
+        dc.setTextColor(ink);
+        dc.fillRect(area, paper);
+        dc.drawText(area, text, DT_LEFT | DT_VCENTER);
+        const Bitmap plain = gui.frame();
+
+        dc.fillRect(area, paper);
+        for (int x = area.left; x < area.right; x += 3) dc.fillRect(Rect(x, area.top, x + 1, area.bottom), 0x1234);
+        dc.drawText(area, text, DT_LEFT | DT_VCENTER);
+        int inked = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                if ((x - area.left) % 3 == 0) continue;
+                ASSERT_EQ(gui.pixel(x, y), plain.pixel(x, y)) << x << ", " << y;
+                inked += plain.pixel(x, y) != paper;
+            }
+        EXPECT_GT(inked, 200);
+    }
+}
+
 TEST_F(DrawTest, MemDcDrawsOffScreenAndCopiesOnlyWhatItsContextMayTouch)
 {
     struct Panel : MainWndBase {
