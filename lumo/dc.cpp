@@ -153,20 +153,40 @@ bool isPlain(const Color* p, int count, Color c)
     return differs == 0;
 }
 
+// Copies a short run of pixels (a glyph's row) four at a time: cheaper than a call to memcpy.
+void copyPixels(Color* to, const Color* from, int count)
+{
+    int i = 0;
+    for (; count - i >= 4; i += 4) {
+        uint64_t four;
+        std::memcpy(&four, from + i, sizeof four);
+        std::memcpy(to + i, &four, sizeof four);
+    }
+    for (; i < count; ++i) to[i] = from[i];
+}
+
 }  // namespace
 
-const Color* DC::inkOver(Color background)
+const Color* DC::inkedGlyph(const Glyph& glyph, Color background)
 {
-    if (!m_inkReady || m_inkColor != m_textColor || m_inkBackground != background) {
-        const Blender ink(m_textColor);
-        Color steps[33];
-        for (unsigned level = 0; level <= 32; ++level) steps[level] = ink.mix(background, level);
-        for (unsigned alpha = 0; alpha < 256; ++alpha) m_inkLevels[alpha] = steps[Blender::level(alpha)];
-        m_inkColor = m_textColor;
-        m_inkBackground = background;
-        m_inkReady = true;
+    for (const Glyph::Inked& kept : glyph.inked)
+        if (kept.ink == m_textColor && kept.background == background) return kept.pixels.data();
+    Glyph::Inked* made;
+    if (glyph.inked.size() < Glyph::kInkedKept) {
+        made = &glyph.inked.emplace_back();
+    } else {
+        made = &glyph.inked[glyph.nextInked];
+        glyph.nextInked = (glyph.nextInked + 1) % Glyph::kInkedKept;
     }
-    return m_inkLevels;
+    // Coverage counts in 32 steps: 33 colours to choose from.
+    const Blender ink(m_textColor);
+    Color steps[33];
+    for (unsigned level = 0; level <= 32; ++level) steps[level] = ink.mix(background, level);
+    made->ink = m_textColor;
+    made->background = background;
+    made->pixels.resize(glyph.coverage.size());
+    for (size_t i = 0; i < glyph.coverage.size(); ++i) made->pixels[i] = steps[Blender::level(glyph.coverage[i])];
+    return made->pixels.data();
 }
 
 void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds)
@@ -176,15 +196,22 @@ void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bound
     const Blender ink(m_textColor);
     forEachClipped(box.intersect(bounds), [&](const Rect& r) {
         const int width = r.width();
+        const Color* inked = nullptr;
+        Color inkedBackground = 0;
         for (int sy = r.top; sy < r.bottom; ++sy) {
-            const uint8_t* coverage = &glyph.coverage[static_cast<size_t>(sy - box.top) * glyph.width + (r.left - box.left)];
+            const size_t offset = static_cast<size_t>(sy - box.top) * glyph.width + (r.left - box.left);
             Color* dst = m_surface->row(sy - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
-            // Text mostly lies on a plain background: one look-up per pixel instead of a blend.
-            if (isPlain(dst, width, dst[0])) {
-                const Color* over = inkOver(dst[0]);
-                for (int i = 0; i < width; ++i) dst[i] = over[coverage[i]];
+            // Text mostly lies on a plain background: the glyph's row inked over it is copied.
+            const Color background = dst[0];
+            if (isPlain(dst, width, background)) {
+                if (!inked || inkedBackground != background) {
+                    inked = inkedGlyph(glyph, background);
+                    inkedBackground = background;
+                }
+                copyPixels(dst, inked + offset, width);
                 continue;
             }
+            const uint8_t* coverage = &glyph.coverage[offset];
             for (int i = 0; i < width; ++i)
                 if (coverage[i]) dst[i] = ink.over(dst[i], coverage[i]);
         }

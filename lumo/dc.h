@@ -64,8 +64,8 @@ private:
     template <class Fn>
     void forEachClipped(const Rect& area, Fn fn);
     void drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds);
-    // The text colour over `background` for every coverage 0..255, kept for the last background.
-    const Color* inkOver(Color background);
+    // The glyph's mask in the text colour over `background`, made when not kept yet.
+    const Color* inkedGlyph(const Glyph& glyph, Color background);
 
     Bitmap* m_surface = nullptr;
     Point m_surfaceOrigin;
@@ -75,10 +75,6 @@ private:
     Font* m_font = nullptr;
     Color m_textColor = 0;
     Color m_penColor = 0;
-    Color m_inkLevels[256];
-    Color m_inkColor = 0;
-    Color m_inkBackground = 0;
-    bool m_inkReady = false;
 
     friend class MemDC;
 };

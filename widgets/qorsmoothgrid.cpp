@@ -217,10 +217,15 @@ int QorSmoothGrid::onPaint()
     Rect client;
     getClientRect(client);
 
-    if (isStyle(WS_TRANSPARENT))
-        redrawBackground(dc, client, nullptr);
-    else
+    if (isStyle(WS_TRANSPARENT)) {
+        // Every cell draws the background behind itself, and the cells cover the work region:
+        // drawn there too it would be drawn twice.
+        Region around(client);
+        around.subtract(m_workRegion);
+        for (const Rect& part : around.rects()) redrawBackground(dc, part, nullptr);
+    } else {
         dc.fillRect(client, 0);
+    }
     updateItemPos();
     m_shownPos = isHorizontal() ? m_posX : m_posY;
 

@@ -208,27 +208,32 @@ TEST_F(DrawTest, BlendingMatchesPerChannelArithmetic)
     EXPECT_EQ(blend565(0x1234, 0xabcd, 255), 0xabcd);
 }
 
-// Text on a plain background is drawn through a table of the ink over that background; over a
-// background with a stray column in every third column each glyph row is blended pixel by pixel.
-// Away from the stray columns both must give the same pixels.
+// A glyph's row over a plain run of pixels is copied from the glyph inked in those colours; over
+// anything else it is blended pixel by pixel. Over a background with stray pixels in every other
+// row both must give the same pixels, stray pixels aside.
 TEST_F(DrawTest, TextOverAPlainBackgroundLooksAsBlendedPixelByPixel)
 {
     const Rect area(100, 100, 400, 160);
     const Color paper = 0xf7be;
     const char* text = "请确定此功能 OK? 123";
+    auto stray = [&](int x, int y) { return (x - area.left) % 3 == 0 && (y - area.top) % 2 == 0; };
     for (Color ink : {kBlack, Color(0xf800), Color(0x5acb)}) {
         dc.setTextColor(ink);
-        dc.fillRect(area, paper);
-        dc.drawText(area, text, DT_LEFT | DT_VCENTER);
+        for (int pass = 0; pass < 2; ++pass) {  // the second copies what the first inked
+            dc.fillRect(area, paper);
+            dc.drawText(area, text, DT_LEFT | DT_VCENTER);
+        }
         const Bitmap plain = gui.frame();
 
         dc.fillRect(area, paper);
-        for (int x = area.left; x < area.right; x += 3) dc.fillRect(Rect(x, area.top, x + 1, area.bottom), 0x1234);
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (stray(x, y)) dc.fillRect(Rect(x, y, x + 1, y + 1), 0x1234);
         dc.drawText(area, text, DT_LEFT | DT_VCENTER);
         int inked = 0;
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x < area.right; ++x) {
-                if ((x - area.left) % 3 == 0) continue;
+                if (stray(x, y)) continue;
                 ASSERT_EQ(gui.pixel(x, y), plain.pixel(x, y)) << x << ", " << y;
                 inked += plain.pixel(x, y) != paper;
             }
