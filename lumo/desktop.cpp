@@ -187,11 +187,17 @@ void Desktop::paintTree(WndBase* wnd, const Region& invalid)
     region.intersect(visible);
     if (region.isEmpty()) return;
 
-    m_painting = wnd;
-    m_paintingRegion = &region;
-    wnd->onPaint();
-    m_painting = nullptr;
-    m_paintingRegion = nullptr;
+    // Not under the children that paint all of their rectangle.
+    Region own = region;
+    for (const WndBase* child : wnd->m_children)
+        if (child->m_paintsAll) own.subtract(child->visibleScreenRect());
+    if (!own.isEmpty()) {
+        m_painting = wnd;
+        m_paintingRegion = &own;
+        wnd->onPaint();
+        m_painting = nullptr;
+        m_paintingRegion = nullptr;
+    }
 
     std::vector<WndBase*> children = wnd->m_children;
     for (WndBase* child : children) paintTree(child, region);

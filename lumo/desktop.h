@@ -42,7 +42,8 @@ public:
     bool hasInvalid() const { return !m_invalid.isEmpty(); }
     // Repaints the invalid area: every visible window over it, bottom to top, parents before
     // children, each clipped to its part of the area. An opaque top-level window (one without
-    // WS_TRANSPARENT) paints all of its rectangle, so the windows under it are not painted there.
+    // WS_TRANSPARENT) paints all of its rectangle, so the windows under it are not painted there;
+    // nor is a parent under a child that paints all of its rectangle (setPaintsAll).
     void paint();
     // Moves what `wnd` shows in `area` (screen coordinates, inside the window's visible part) by
     // (dx, dy): the pixels that stay inside the area move on the screen, the invalid parts of the

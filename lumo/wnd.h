@@ -138,6 +138,9 @@ public:
 protected:
     // Whether the window may take the focus (static widgets such as labels never do).
     void setAcceptsFocus(bool accepts) { m_acceptsFocus = accepts; }
+    // Whether the window's onPaint draws every pixel of its rectangle (a list that draws its own
+    // background): its parent is then not painted under it.
+    void setPaintsAll(bool paintsAll) { m_paintsAll = paintsAll; }
     void setBackgroundColor(unsigned short color) { m_backColor = color; }
     unsigned short backgroundColor() const { return m_backColor; }
 
@@ -161,6 +164,7 @@ private:
     Font* m_font = nullptr;
     unsigned short m_backColor;
     bool m_acceptsFocus = true;
+    bool m_paintsAll = false;
     bool m_created = false;
     bool m_destroyed = false;
     bool m_autoDelete = false;

@@ -67,6 +67,8 @@ int QorSmoothGrid::create(WndBase* parent, const Rect& rect, unsigned style)
     int result = WndBase::create(parent, rect, style);
     getClientRect(m_workRegion);
     if (result != 0) return result;
+    // onPaint covers the client area: the background around the cells, and the cells.
+    setPaintsAll(true);
     m_scrollBar.setGeometry(m_workRegion, m_scrollBarWidth, isHorizontal());
     return 0;
 }

@@ -164,6 +164,34 @@ TEST_F(WindowTest, WindowsWhollyUnderAnOpaqueWindowAreNotPainted)
     EXPECT_EQ(gui.pixel(150, 150), kRed);
 }
 
+TEST_F(WindowTest, AParentIsNotPaintedUnderAChildThatPaintsAll)
+{
+    struct Panel : ChildProbe {
+        using ChildProbe::ChildProbe;
+        void paintAll() { setPaintsAll(true); }
+    };
+    Probe* top = new Probe("top", kRed);
+    top->create(Rect(0, 0, 200, 200), WS_VISIBLE, 1);
+    Panel* panel = new Panel("panel", kGreen);
+    panel->create(top, Rect(50, 50, 150, 150), WS_VISIBLE);
+    panel->paintAll();
+    gui.settle();
+    const Bitmap painted = gui.frame();
+
+    s_events.clear();
+    panel->invalidateRect();
+    gui.settle();
+    EXPECT_EQ(s_events, (std::vector<std::string>{"paint panel"}));
+    s_events.clear();
+    top->invalidateRect();
+    gui.settle();
+    EXPECT_EQ(s_events, (std::vector<std::string>{"paint top", "paint panel"}));
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) ASSERT_EQ(gui.pixel(x, y), painted.pixel(x, y)) << x << ", " << y;
+    EXPECT_EQ(gui.pixel(40, 40), kRed);
+    EXPECT_EQ(gui.pixel(100, 100), kGreen);
+}
+
 TEST_F(WindowTest, StackingActivationAndTopmostWindows)
 {
     Probe* first = new Probe("first", kRed);
