@@ -144,25 +144,37 @@ bool isPlain(const Color* p, int count, Color c)
     const uint64_t quad = c * 0x0001000100010001ull;
     uint64_t differs = 0;
     int i = 0;
-    for (; count - i >= 4; i += 4) {
-        uint64_t four;
+    if (count < 4) {
+        for (; i < count; ++i) differs |= p[i] ^ c;
+        return differs == 0;
+    }
+    // The last four pixels are read as one more quad that may overlap the others: no tail loop,
+    // whose branches a row's odd width would send the wrong way.
+    uint64_t four;
+    for (; count - i > 4; i += 4) {
         std::memcpy(&four, p + i, sizeof four);
         differs |= four ^ quad;
     }
-    for (; i < count; ++i) differs |= p[i] ^ c;
+    std::memcpy(&four, p + count - 4, sizeof four);
+    differs |= four ^ quad;
     return differs == 0;
 }
 
 // Copies a short run of pixels (a glyph's row) four at a time: cheaper than a call to memcpy.
 void copyPixels(Color* to, const Color* from, int count)
 {
-    int i = 0;
-    for (; count - i >= 4; i += 4) {
-        uint64_t four;
+    if (count < 4) {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+        return;
+    }
+    // As in isPlain: the last quad may overlap the one before it and writes the same pixels again.
+    uint64_t four;
+    for (int i = 0; count - i > 4; i += 4) {
         std::memcpy(&four, from + i, sizeof four);
         std::memcpy(to + i, &four, sizeof four);
     }
-    for (; i < count; ++i) to[i] = from[i];
+    std::memcpy(&four, from + count - 4, sizeof four);
+    std::memcpy(to + count - 4, &four, sizeof four);
 }
 
 }  // namespace
