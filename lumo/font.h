@@ -68,6 +68,12 @@ private:
     int m_lineHeight;
     int m_ascent;
     std::unordered_map<uint32_t, Glyph> m_glyphs;
-    // ASCII glyphs once rendered, found without hashing: most text is ASCII.
-    const Glyph* m_ascii[128] = {};
+    // Glyphs found lately, by the low bits of their code point, found without hashing: text uses a
+    // few hundred characters again and again, and ASCII ones never push each other out.
+    struct Recent {
+        uint32_t codePoint = UINT32_MAX;  // none: not a code point
+        const Glyph* glyph = nullptr;
+    };
+    static constexpr uint32_t kRecentSlots = 512;
+    Recent m_recent[kRecentSlots];
 };
