@@ -48,6 +48,10 @@ struct CvtMapFile {
     // m_slices[h] is the first entry whose source code has the high byte h, m_slices[256] the
     // count: the search for a code starts on its high byte's slice of the map.
     const uint16_t* m_slices = nullptr;
+    // Maps from a double-byte code page only: m_direct[code - 0x8000] is the target of every code
+    // whose lead byte is 0x80 or more, CVT_NO_MAPPING where the map has none. Converting legacy
+    // text then takes one load per character instead of a search.
+    const uint16_t* m_direct = nullptr;
 };
 
 constexpr int CVT_MAP_RECORDS = 4;
@@ -62,6 +66,6 @@ const CvtMapFile& cvtMapRecord(int index);
 // The first registered map from one code page to another, or null.
 const CvtMapFile* cvtFindMap(unsigned short fromPage, unsigned short toPage);
 
-// The target code of `code` in `map` (null: no map), or CVT_NO_MAPPING. A binary search over the
-// code's high-byte slice of the sorted entries.
+// The target code of `code` in `map` (null: no map), or CVT_NO_MAPPING. Read from the map's direct
+// index where it has one, else a binary search over the code's high-byte slice of the sorted entries.
 unsigned short cvtMapSearch(const CvtMapFile* map, unsigned short code);

@@ -32,7 +32,7 @@ static_assert(sizeof(CvtMapBlock<13503>) == 54024 && sizeof(CvtMapBlock<21791>) 
 static CvtMapFile s_cvtMapList[CVT_MAP_RECORDS];
 
 template <size_t N>
-static CvtMapFile registryRecord(const CvtMapBlock<N>& block, const uint16_t* slices)
+static CvtMapFile registryRecord(const CvtMapBlock<N>& block, const uint16_t* slices, const uint16_t* direct)
 {
     CvtMapFile record;
     record.m_magic[0] = block.m_header.m_magic[0];
@@ -43,15 +43,16 @@ static CvtMapFile registryRecord(const CvtMapBlock<N>& block, const uint16_t* sl
     record.m_count = block.m_header.m_count;
     record.m_entries = block.m_entries;
     record.m_slices = slices;
+    record.m_direct = direct;
     return record;
 }
 
 void MapTable2List()
 {
-    s_cvtMapList[0] = registryRecord(s_pBig5ToUcs2Map, s_big5ToUcs2Slices);
-    s_cvtMapList[1] = registryRecord(s_pGbkToUcs2Map, s_gbkToUcs2Slices);
-    s_cvtMapList[2] = registryRecord(s_pUcs2ToGbkMap, s_ucs2ToGbkSlices);
-    s_cvtMapList[3] = registryRecord(s_pUcs2toBig5Map, s_ucs2ToBig5Slices);
+    s_cvtMapList[0] = registryRecord(s_pBig5ToUcs2Map, s_big5ToUcs2Slices, s_big5ToUcs2Direct);
+    s_cvtMapList[1] = registryRecord(s_pGbkToUcs2Map, s_gbkToUcs2Slices, s_gbkToUcs2Direct);
+    s_cvtMapList[2] = registryRecord(s_pUcs2ToGbkMap, s_ucs2ToGbkSlices, nullptr);
+    s_cvtMapList[3] = registryRecord(s_pUcs2toBig5Map, s_ucs2ToBig5Slices, nullptr);
 }
 
 const CvtMapFile& cvtMapRecord(int index)
@@ -72,6 +73,7 @@ const CvtMapFile* cvtFindMap(unsigned short fromPage, unsigned short toPage)
 unsigned short cvtMapSearch(const CvtMapFile* map, unsigned short code)
 {
     if (!map) return CVT_NO_MAPPING;
+    if (map->m_direct && code >= 0x8000) return map->m_direct[code - 0x8000];
     const CvtMapEntry* entries = map->m_entries;
     // Only the code's high-byte slice can hold it; searching that slice takes about 8 probes
     // instead of 15, on a few cache lines instead of the whole map.

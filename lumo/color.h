@@ -24,8 +24,15 @@ public:
     {
         if (alpha >= 255) return m_fg;
         if (alpha == 0) return bg;
+        return mix(bg, level(alpha));
+    }
+    // The step of a coverage: over(bg, alpha) is mix(bg, level(alpha)); step 0 gives bg, 32 the
+    // colour itself.
+    static unsigned level(unsigned alpha) { return (alpha + 4) >> 3; }
+    Color mix(Color bg, unsigned level) const
+    {
         uint32_t b = spread(bg);
-        uint32_t mixed = (b + (((m_spread - b) * ((alpha + 4) >> 3)) >> 5)) & kMask;
+        uint32_t mixed = (b + (((m_spread - b) * level) >> 5)) & kMask;
         return static_cast<Color>(mixed | (mixed >> 16));
     }
 

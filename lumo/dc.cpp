@@ -136,17 +136,96 @@ Size DC::getTextExtend(const char* text, int length)
     return Size{text::measure(*m_font, text, end), m_font->lineHeight()};
 }
 
+namespace {
+
+// Whether the `count` pixels at `p` all have the colour `c`; four at a time.
+bool isPlain(const Color* p, int count, Color c)
+{
+    const uint64_t quad = c * 0x0001000100010001ull;
+    uint64_t differs = 0;
+    int i = 0;
+    if (count < 4) {
+        for (; i < count; ++i) differs |= p[i] ^ c;
+        return differs == 0;
+    }
+    // The last four pixels are read as one more quad that may overlap the others: no tail loop,
+    // whose branches a row's odd width would send the wrong way.
+    uint64_t four;
+    for (; count - i > 4; i += 4) {
+        std::memcpy(&four, p + i, sizeof four);
+        differs |= four ^ quad;
+    }
+    std::memcpy(&four, p + count - 4, sizeof four);
+    differs |= four ^ quad;
+    return differs == 0;
+}
+
+// Copies a short run of pixels (a glyph's row) four at a time: cheaper than a call to memcpy.
+void copyPixels(Color* to, const Color* from, int count)
+{
+    if (count < 4) {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+        return;
+    }
+    // As in isPlain: the last quad may overlap the one before it and writes the same pixels again.
+    uint64_t four;
+    for (int i = 0; count - i > 4; i += 4) {
+        std::memcpy(&four, from + i, sizeof four);
+        std::memcpy(to + i, &four, sizeof four);
+    }
+    std::memcpy(&four, from + count - 4, sizeof four);
+    std::memcpy(to + count - 4, &four, sizeof four);
+}
+
+}  // namespace
+
+const Color* DC::inkedGlyph(const Glyph& glyph, Color background)
+{
+    for (const Glyph::Inked& kept : glyph.inked)
+        if (kept.ink == m_textColor && kept.background == background) return kept.pixels.data();
+    Glyph::Inked* made;
+    if (glyph.inked.size() < Glyph::kInkedKept) {
+        made = &glyph.inked.emplace_back();
+    } else {
+        made = &glyph.inked[glyph.nextInked];
+        glyph.nextInked = (glyph.nextInked + 1) % Glyph::kInkedKept;
+    }
+    // Coverage counts in 32 steps: 33 colours to choose from.
+    const Blender ink(m_textColor);
+    Color steps[33];
+    for (unsigned level = 0; level <= 32; ++level) steps[level] = ink.mix(background, level);
+    made->ink = m_textColor;
+    made->background = background;
+    made->pixels.resize(glyph.coverage.size());
+    for (size_t i = 0; i < glyph.coverage.size(); ++i) made->pixels[i] = steps[Blender::level(glyph.coverage[i])];
+    return made->pixels.data();
+}
+
 void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds)
 {
     Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
              baseline - glyph.top + glyph.height);
     const Blender ink(m_textColor);
     forEachClipped(box.intersect(bounds), [&](const Rect& r) {
+        const int width = r.width();
+        const Color* inked = nullptr;
+        Color inkedBackground = 0;
         for (int sy = r.top; sy < r.bottom; ++sy) {
-            const uint8_t* coverage = &glyph.coverage[static_cast<size_t>(sy - box.top) * glyph.width] - box.left;
-            Color* dst = m_surface->row(sy - m_surfaceOrigin.y) - m_surfaceOrigin.x;
-            for (int sx = r.left; sx < r.right; ++sx)
-                if (coverage[sx]) dst[sx] = ink.over(dst[sx], coverage[sx]);
+            const size_t offset = static_cast<size_t>(sy - box.top) * glyph.width + (r.left - box.left);
+            Color* dst = m_surface->row(sy - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
+            // Text mostly lies on a plain background: the glyph's row inked over it is copied.
+            const Color background = dst[0];
+            if (isPlain(dst, width, background)) {
+                if (!inked || inkedBackground != background) {
+                    inked = inkedGlyph(glyph, background);
+                    inkedBackground = background;
+                }
+                copyPixels(dst, inked + offset, width);
+                continue;
+            }
+            const uint8_t* coverage = &glyph.coverage[offset];
+            for (int i = 0; i < width; ++i)
+                if (coverage[i]) dst[i] = ink.over(dst[i], coverage[i]);
         }
     });
 }
@@ -221,15 +300,4 @@ int MemDC::create(const Rect& rect, DC& compatible)
     setTextColor(compatible.m_textColor);
     setPenColor(compatible.m_penColor);
     return 0;
-}
-
-BufferedPaint::BufferedPaint(WndBase* wnd) : m_paint(wnd)
-{
-    wnd->getClientRect(m_client);
-    m_offScreen = m_mem.create(m_client, m_paint) == 0;
-}
-
-BufferedPaint::~BufferedPaint()
-{
-    if (m_offScreen) m_paint.drawBitmap(m_client.left, m_client.top, m_mem.getBitmap());
 }

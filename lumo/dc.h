@@ -64,6 +64,8 @@ private:
     template <class Fn>
     void forEachClipped(const Rect& area, Fn fn);
     void drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds);
+    // The glyph's mask in the text colour over `background`, made when not kept yet.
+    const Color* inkedGlyph(const Glyph& glyph, Color background);
 
     Bitmap* m_surface = nullptr;
     Point m_surfaceOrigin;
@@ -103,25 +105,19 @@ private:
     std::unique_ptr<Bitmap> m_bitmap;
 };
 
-// Paints a window's client area off screen and shows it in one step when done, so that a window
-// repainted often (a scrolling list) never shows half a picture. When no off-screen surface can be
-// made it draws straight through the paint context.
+// Paints a window that is repainted often (a scrolling list) so that the display never shows half a
+// picture. The screen's frame is itself off screen: the display sees it only at the flush that
+// follows the paint pass, so the picture is drawn straight into it. A copy through a MemDC would
+// cost a whole frame on every paint and show nothing more.
 class BufferedPaint {
 public:
-    explicit BufferedPaint(WndBase* wnd);
-    // Copies the off-screen picture to the screen.
-    ~BufferedPaint();
-    BufferedPaint(const BufferedPaint&) = delete;
-    BufferedPaint& operator=(const BufferedPaint&) = delete;
+    explicit BufferedPaint(WndBase* wnd) : m_paint(wnd) {}
 
     // Where to draw.
-    DC& dc() { return m_offScreen ? static_cast<DC&>(m_mem) : m_paint; }
-    // The paint context beneath, with the region being repainted.
+    DC& dc() { return m_paint; }
+    // The paint context, with the region being repainted.
     PaintDC& paintDC() { return m_paint; }
 
 private:
     PaintDC m_paint;
-    MemDC m_mem;
-    Rect m_client;
-    bool m_offScreen;
 };

@@ -129,7 +129,54 @@ void Desktop::paint()
     Region invalid;
     std::swap(invalid, m_invalid);
     std::vector<WndBase*> stack = m_topLevels;
-    for (WndBase* top : stack) paintTree(top, invalid);
+    for (size_t i = 0; i < stack.size(); ++i) {
+        Region region = invalid;
+        for (size_t above = i + 1; above < stack.size(); ++above)
+            if (!stack[above]->isStyle(WS_TRANSPARENT)) region.subtract(stack[above]->visibleScreenRect());
+        paintTree(stack[i], region);
+    }
+}
+
+bool Desktop::isOverlapped(const WndBase* wnd, const Rect& area) const
+{
+    for (const WndBase* child : wnd->m_children)
+        if (child->visibleScreenRect().intersects(area)) return true;
+    const WndBase* w = wnd;
+    for (; w->m_parent; w = w->m_parent) {
+        const auto& siblings = w->m_parent->m_children;
+        for (auto it = std::find(siblings.begin(), siblings.end(), w) + 1; it < siblings.end(); ++it)
+            if ((*it)->visibleScreenRect().intersects(area)) return true;
+    }
+    auto top = std::find(m_topLevels.begin(), m_topLevels.end(), w);
+    if (top == m_topLevels.end()) return true;  // not on the desktop: nothing of it is on the screen
+    for (++top; top != m_topLevels.end(); ++top)
+        if ((*top)->visibleScreenRect().intersects(area)) return true;
+    return false;
+}
+
+void Desktop::scroll(const WndBase* wnd, const Rect& screenArea, int dx, int dy)
+{
+    const Rect area = screenArea.intersect(m_screen.rect());
+    if (area.isEmpty() || (dx == 0 && dy == 0)) return;
+    Rect kept = area;
+    kept.offset(dx, dy);
+    kept = kept.intersect(area);
+    // Pixels that are all to be repainted anyway are not worth moving.
+    if (kept.isEmpty() || m_invalid.contains(area) == Region::Fully || isOverlapped(wnd, area)) {
+        invalidate(area);
+        return;
+    }
+    m_screen.moveArea(area, dx, dy);
+    // What was waiting to be repainted in the area is now where its pixels went.
+    Region moved = m_invalid;
+    moved.intersect(area);
+    moved.offset(dx, dy);
+    moved.intersect(kept);
+    m_invalid.subtract(area);
+    m_invalid.add(moved);
+    Region uncovered(area);
+    uncovered.subtract(kept);
+    m_invalid.add(uncovered);
 }
 
 void Desktop::paintTree(WndBase* wnd, const Region& invalid)
@@ -140,11 +187,17 @@ void Desktop::paintTree(WndBase* wnd, const Region& invalid)
     region.intersect(visible);
     if (region.isEmpty()) return;
 
-    m_painting = wnd;
-    m_paintingRegion = &region;
-    wnd->onPaint();
-    m_painting = nullptr;
-    m_paintingRegion = nullptr;
+    // Not under the children that paint all of their rectangle.
+    Region own = region;
+    for (const WndBase* child : wnd->m_children)
+        if (child->m_paintsAll) own.subtract(child->visibleScreenRect());
+    if (!own.isEmpty()) {
+        m_painting = wnd;
+        m_paintingRegion = &own;
+        wnd->onPaint();
+        m_painting = nullptr;
+        m_paintingRegion = nullptr;
+    }
 
     std::vector<WndBase*> children = wnd->m_children;
     for (WndBase* child : children) paintTree(child, region);

@@ -41,8 +41,15 @@ public:
     void invalidate(const Rect& screenRect);
     bool hasInvalid() const { return !m_invalid.isEmpty(); }
     // Repaints the invalid area: every visible window over it, bottom to top, parents before
-    // children, each clipped to its part of the area.
+    // children, each clipped to its part of the area. An opaque top-level window (one without
+    // WS_TRANSPARENT) paints all of its rectangle, so the windows under it are not painted there;
+    // nor is a parent under a child that paints all of its rectangle (setPaintsAll).
     void paint();
+    // Moves what `wnd` shows in `area` (screen coordinates, inside the window's visible part) by
+    // (dx, dy): the pixels that stay inside the area move on the screen, the invalid parts of the
+    // area move with them, and what the move uncovers becomes invalid. Where another window may
+    // paint over the area, nothing moves and the whole area becomes invalid.
+    void scroll(const WndBase* wnd, const Rect& area, int dx, int dy);
     // The area `wnd` repaints now, while its onPaint runs; null otherwise.
     const Region* paintRegion(const WndBase* wnd) const { return wnd == m_painting ? m_paintingRegion : nullptr; }
 
@@ -61,6 +68,9 @@ private:
     static void deleteByLayer(WndBase* wnd);
     void updateActive();
     void paintTree(WndBase* wnd, const Region& invalid);
+    // Whether a window painted after `wnd` (its children, the later siblings of it and of its
+    // ancestors, the top-level windows above its own) lies over `area`.
+    bool isOverlapped(const WndBase* wnd, const Rect& area) const;
     WndBase* hit(WndBase* wnd, int x, int y) const;
 
     Screen& m_screen;

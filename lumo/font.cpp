@@ -100,10 +100,11 @@ Font::~Font()
 
 const Glyph* Font::glyph(uint32_t codePoint)
 {
-    if (codePoint < 128 && m_ascii[codePoint]) return m_ascii[codePoint];
+    Recent& recent = m_recent[codePoint % kRecentSlots];
+    if (recent.codePoint == codePoint) return recent.glyph;
     auto it = m_glyphs.find(codePoint);
     const Glyph* found = it != m_glyphs.end() ? &it->second : render(codePoint);
-    if (codePoint < 128) m_ascii[codePoint] = found;
+    if (found) recent = Recent{codePoint, found};  // the map's elements stay where they are
     return found;
 }
 

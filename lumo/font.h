@@ -3,6 +3,8 @@
 // system's WenQuanYi Micro Hei.
 #pragma once
 
+#include "lumo/color.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +27,18 @@ struct Glyph {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> coverage;
+
+    // The mask inked in one colour over one plain background, row by row like the mask. A screen
+    // draws the same text in the same few colours again and again: such a glyph is then copied
+    // instead of blended pixel by pixel. Kept for the last kInkedKept pairs of colours.
+    struct Inked {
+        Color ink = 0;
+        Color background = 0;
+        std::vector<Color> pixels;
+    };
+    static constexpr size_t kInkedKept = 4;
+    mutable std::vector<Inked> inked;
+    mutable size_t nextInked = 0;  // the one to replace when all are taken
 };
 
 class Font {
@@ -54,6 +68,12 @@ private:
     int m_lineHeight;
     int m_ascent;
     std::unordered_map<uint32_t, Glyph> m_glyphs;
-    // ASCII glyphs once rendered, found without hashing: most text is ASCII.
-    const Glyph* m_ascii[128] = {};
+    // Glyphs found lately, by the low bits of their code point, found without hashing: text uses a
+    // few hundred characters again and again, and ASCII ones never push each other out.
+    struct Recent {
+        uint32_t codePoint = UINT32_MAX;  // none: not a code point
+        const Glyph* glyph = nullptr;
+    };
+    static constexpr uint32_t kRecentSlots = 512;
+    Recent m_recent[kRecentSlots];
 };

@@ -2,6 +2,8 @@
 
 #include "lumo/png_writer.h"
 
+#include <cstring>
+
 Screen::Screen(std::unique_ptr<DisplayBackend> backend)
     : m_backend(std::move(backend)), m_frame(m_backend->width(), m_backend->height())
 {
@@ -9,6 +11,23 @@ Screen::Screen(std::unique_ptr<DisplayBackend> backend)
 }
 
 void Screen::markChanged(const Rect& area) { m_changed.add(area.intersect(m_frame.rect())); }
+
+void Screen::moveArea(const Rect& area, int dx, int dy)
+{
+    Rect inside = area.intersect(m_frame.rect());
+    Rect to = inside;
+    to.offset(dx, dy);
+    to = to.intersect(inside);
+    if (to.isEmpty()) return;
+    // Rows in the order that reads each source row before it is written over.
+    const size_t bytes = static_cast<size_t>(to.width()) * sizeof(Color);
+    if (dy > 0) {
+        for (int y = to.bottom - 1; y >= to.top; --y) std::memmove(m_frame.row(y) + to.left, m_frame.row(y - dy) + to.left - dx, bytes);
+    } else {
+        for (int y = to.top; y < to.bottom; ++y) std::memmove(m_frame.row(y) + to.left, m_frame.row(y - dy) + to.left - dx, bytes);
+    }
+    markChanged(to);
+}
 
 Rect Screen::cursorRect() const
 {

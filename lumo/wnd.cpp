@@ -181,6 +181,14 @@ void WndBase::invalidateRect(const Rect* rect)
     desktop()->invalidate(visible);
 }
 
+void WndBase::scrollWindow(int dx, int dy, const Rect& rect)
+{
+    Rect area = rect;
+    clientToScreen(area);
+    area = area.intersect(visibleScreenRect());
+    if (!area.isEmpty()) desktop()->scroll(this, area, dx, dy);
+}
+
 int WndBase::setTimer(int ms) { return GuiRT::instance()->msgLoop().addWindowTimer(this, ms); }
 
 int WndBase::killTimer(int id) { return GuiRT::instance()->msgLoop().killWindowTimer(this, id); }

@@ -28,7 +28,9 @@ enum WindowStyle : unsigned {
     WS_FOCUSABLE = 0x2,    // can take the focus
     WS_VISIBLE = 0x4,
     WS_DISABLED = 0x10,
-    WS_TRANSPARENT = 0x40,  // the background is the parent's (drawn through redrawBackground)
+    // The background is the parent's (drawn through redrawBackground). A top-level window without it
+    // is opaque: it paints every pixel of its rectangle, and what lies under it is not painted.
+    WS_TRANSPARENT = 0x40,
     WS_TOPMOST = 0x100,     // stays above the normal top-level windows and, when active, takes the keyboard
 };
 
@@ -90,6 +92,10 @@ public:
     void updateWindow();
     // Marks a part of the window (client coordinates; null: all of it) for repainting.
     void invalidateRect(const Rect* rect = nullptr);
+    // Moves what the window shows in `rect` (client coordinates) by (dx, dy) and marks for
+    // repainting what the move uncovers; the rest is not repainted. Where another window lies over
+    // the rectangle, the whole of it is marked instead.
+    void scrollWindow(int dx, int dy, const Rect& rect);
 
     // onTimer(id) every `ms` milliseconds until killTimer(id); 0 (no timer) for a destroyed window.
     int setTimer(int ms);
@@ -132,6 +138,9 @@ public:
 protected:
     // Whether the window may take the focus (static widgets such as labels never do).
     void setAcceptsFocus(bool accepts) { m_acceptsFocus = accepts; }
+    // Whether the window's onPaint draws every pixel of its rectangle (a list that draws its own
+    // background): its parent is then not painted under it.
+    void setPaintsAll(bool paintsAll) { m_paintsAll = paintsAll; }
     void setBackgroundColor(unsigned short color) { m_backColor = color; }
     unsigned short backgroundColor() const { return m_backColor; }
 
@@ -155,6 +164,7 @@ private:
     Font* m_font = nullptr;
     unsigned short m_backColor;
     bool m_acceptsFocus = true;
+    bool m_paintsAll = false;
     bool m_created = false;
     bool m_destroyed = false;
     bool m_autoDelete = false;

@@ -67,6 +67,8 @@ int QorSmoothGrid::create(WndBase* parent, const Rect& rect, unsigned style)
     int result = WndBase::create(parent, rect, style);
     getClientRect(m_workRegion);
     if (result != 0) return result;
+    // onPaint covers the client area: the background around the cells, and the cells.
+    setPaintsAll(true);
     m_scrollBar.setGeometry(m_workRegion, m_scrollBarWidth, isHorizontal());
     return 0;
 }
@@ -217,11 +219,17 @@ int QorSmoothGrid::onPaint()
     Rect client;
     getClientRect(client);
 
-    if (isStyle(WS_TRANSPARENT))
-        redrawBackground(dc, client, nullptr);
-    else
+    if (isStyle(WS_TRANSPARENT)) {
+        // Every cell draws the background behind itself, and the cells cover the work region:
+        // drawn there too it would be drawn twice.
+        Region around(client);
+        around.subtract(m_workRegion);
+        for (const Rect& part : around.rects()) redrawBackground(dc, part, nullptr);
+    } else {
         dc.fillRect(client, 0);
+    }
     updateItemPos();
+    m_shownPos = isHorizontal() ? m_posX : m_posY;
 
     // The paint region is in screen coordinates.
     Rect clientOnScreen = client;
@@ -311,6 +319,46 @@ int QorSmoothGrid::clampX(int x) const { return clampToAxis(x, m_contentWidth, m
 
 int QorSmoothGrid::clampY(int y) const { return clampToAxis(y, m_contentHeight, m_pageHeight); }
 
+Rect QorSmoothGrid::movingArea() const
+{
+    Rect client;
+    getClientRect(client);
+    Rect area = m_workRegion.intersect(client);
+    if (m_scrollBarWidth > 0) {
+        if (isHorizontal())
+            area.bottom = std::min(area.bottom, client.bottom - m_scrollBarWidth);
+        else
+            area.right = std::min(area.right, client.right - m_scrollBarWidth);
+    }
+    return area;
+}
+
+// A scroll tick used to repaint the whole grid. Inside the cells' area the picture only moves with
+// the offset (each cell, its background included, is drawn at its content position minus the
+// offset), so those pixels are moved and only the line that the move uncovers is painted. Around it
+// the margins, which partly scrolled cells reach into, and the scrollbar, whose thumb moves, are
+// repainted. The view follows the offset at once, so that cells invalidated before the next paint
+// are found where their pixels now are.
+void QorSmoothGrid::showScrollPos()
+{
+    updateItemPos();
+    const int pos = isHorizontal() ? m_posX : m_posY;
+    const int shift = m_shownPos - pos;
+    m_shownPos = pos;
+    const Rect moving = movingArea();
+    if (shift != 0) {
+        if (isHorizontal())
+            scrollWindow(shift, 0, moving);
+        else
+            scrollWindow(0, shift, moving);
+    }
+    Rect client;
+    getClientRect(client);
+    Region around(client);
+    around.subtract(moving);
+    for (const Rect& part : around.rects()) invalidateRect(&part);
+}
+
 void QorSmoothGrid::jumpToTarget()
 {
     m_posX = m_targetX;
@@ -362,7 +410,7 @@ int QorSmoothGrid::onTimer(int id)
     }
     if (easeToward(m_posY, m_targetY)) postMoveMessage(false, true);
     if (easeToward(m_posX, m_targetX)) postMoveMessage(true, false);
-    invalidateRect();
+    showScrollPos();
     if (!isSliding()) stopScrollTimer();
     return 0;
 }
@@ -480,7 +528,7 @@ int QorSmoothGrid::onCellsMouseEvent(int x, int y, unsigned kind)
                 m_posY = clampY(s_gesture.posY - (y - s_gesture.y));
                 postMoveMessage(false, true);
             }
-            invalidateRect();
+            showScrollPos();
             return 0;
         }
         break;
@@ -549,7 +597,7 @@ int QorSmoothGrid::onBarMouseEvent(int x, int y, unsigned kind)
                 m_targetY = m_posY = clampY(m_scrollBar.getPos(y, m_contentHeight - m_pageHeight, pages, false));
                 postMoveMessage(false, true);
             }
-            invalidateRect();
+            showScrollPos();
             return 0;
         }
         break;

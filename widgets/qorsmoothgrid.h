@@ -174,6 +174,8 @@ protected:
 
 private:
     bool m_scrollPaused = false;  // onActivate(false)
+    // The scroll offset along the layout's axis that the grid's pixels on the screen show.
+    int m_shownPos = 0;
     bool isHorizontal() const { return isStyle(SGS_HORIZONTAL); }
     int lineLength() const { return isHorizontal() ? m_rows : m_cols; }
     int itemsPerPage() const { return m_rows * m_cols; }
@@ -186,6 +188,11 @@ private:
     int clampX(int x) const;
     int clampY(int y) const;
     void jumpToTarget();
+    // The offsets changed: what stays in view moves on the screen, the rest is repainted.
+    void showScrollPos();
+    // The part of the client area whose pixels move with the offset: the cells' area without the
+    // scrollbar's strip.
+    Rect movingArea() const;
     void moveSelectionTo(int index);
     bool keyStep(int key, int& step) const;
     int wrapIndex(int index, int count) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace bench {
@@ -35,10 +36,9 @@ double measure()
     constexpr int kCopies = 200;
     std::vector<double> rounds;
     for (int round = 0; round < kRounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (int i = 0; i < kCopies; ++i) copyFrame();
-        std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        rounds.push_back(spent.count() / kCopies);
+        rounds.push_back((threadSeconds() - start) / kCopies);
     }
     std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
     return rounds[kRounds / 2];
@@ -52,6 +52,13 @@ void BM_FrameCopy(benchmark::State& state)
 BENCHMARK(BM_FrameCopy);
 
 }  // namespace
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 double frameCopySeconds()
 {

@@ -1,8 +1,9 @@
 // One scroll tick of the update screen's list (a 7-row, one-column grid of 800 x 310 with a line of
 // text in every cell), run through the message loop as the device runs it: the 20 ms timer eases the
-// offset, the grid repaints through its off-screen context and the screen is flushed through the
-// framebuffer backend. Compared with one plain copy of an 800 x 480 RGB565 frame, measured in the
-// same run.
+// offset, the grid moves what stays in view and repaints what the move uncovers, and the screen is
+// flushed through the framebuffer backend. Compared with one plain copy of an 800 x 480 RGB565 frame,
+// measured in the same run. The slides run from one end of a 60-line list to the other, so their
+// first ticks move further than the page and repaint the whole list.
 #include "fbdev_runtime.h"
 #include "frame_copy.h"
 
@@ -107,7 +108,7 @@ private:
     bool m_towardsEnd = false;
 };
 
-// The goal: at most 6 frame copies' time per tick.
+// The goal: at most 4 frame copies' time per tick.
 void BM_GridScrollTick(benchmark::State& state)
 {
     Scene scene;

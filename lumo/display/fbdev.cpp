@@ -134,10 +134,18 @@ void FbdevDisplay::writeRow32(const Color* from, uint8_t* to, int count) const
 void FbdevDisplay::flush(const Bitmap& frame, const Rect& area)
 {
     Rect r = area.intersect(Rect(0, 0, width(), height())).intersect(frame.rect());
-    unsigned bytesPerPixel = m_var.bits_per_pixel / 8;
+    if (r.isEmpty()) return;
+    const unsigned bytesPerPixel = m_var.bits_per_pixel / 8;
+    uint8_t* const first = m_memory + static_cast<size_t>(r.top + m_var.yoffset) * m_fix.line_length +
+                     static_cast<size_t>(r.left + m_var.xoffset) * bytesPerPixel;
+    // Whole lines of the frame onto whole lines of the memory, pixel for pixel: one copy.
+    const size_t lineBytes = static_cast<size_t>(r.width()) * sizeof(Color);
+    if (m_plain565 && r.width() == frame.width() && lineBytes == m_fix.line_length) {
+        std::memcpy(first, frame.row(r.top), lineBytes * r.height());
+        return;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
-        uint8_t* to = m_memory + static_cast<size_t>(y + m_var.yoffset) * m_fix.line_length +
-                      static_cast<size_t>(r.left + m_var.xoffset) * bytesPerPixel;
+        uint8_t* to = first + static_cast<size_t>(y - r.top) * m_fix.line_length;
         const Color* from = frame.row(y) + r.left;
         if (bytesPerPixel == 2)
             writeRow16(from, to, r.width());

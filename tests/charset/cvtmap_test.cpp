@@ -75,6 +75,8 @@ TEST_F(CvtMaps, RegistryHoldsTheFourMapsInOrder)
         EXPECT_EQ(map.m_sourcePage, e.source);
         EXPECT_EQ(map.m_targetPage, e.target);
         EXPECT_EQ(map.m_count, e.count);
+        // Legacy text is converted through a direct index; the lookup test below checks every code of it.
+        EXPECT_EQ(map.m_direct != nullptr, e.source != CP_UNICODE);
     }
     const CvtMapEntry* entries = cvtMapRecord(1).m_entries;
     MapTable2List();

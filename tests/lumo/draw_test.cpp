@@ -208,6 +208,42 @@ TEST_F(DrawTest, BlendingMatchesPerChannelArithmetic)
     EXPECT_EQ(blend565(0x1234, 0xabcd, 255), 0xabcd);
 }
 
+// A glyph's row over a plain run of pixels is copied from the glyph inked in those colours; over
+// anything else it is blended pixel by pixel. Over a background with stray pixels in every other
+// row both must give the same pixels, stray pixels aside; also where the area cuts the first glyph
+// to a run of a few pixels, shorter than, as long as or just longer than the four copied at once.
+TEST_F(DrawTest, TextOverAPlainBackgroundLooksAsBlendedPixelByPixel)
+{
+    const Color paper = 0xf7be;
+    const char* text = "请确定此功能 OK? 123";
+    for (int width : {300, 2, 3, 4, 5, 6, 7, 8, 9}) {
+        const Rect area(100, 100, 100 + width, 160);
+        auto stray = [&](int x, int y) { return (x - area.left) % 3 == 0 && (y - area.top) % 2 == 0; };
+        for (Color ink : {kBlack, Color(0xf800), Color(0x5acb)}) {
+            dc.setTextColor(ink);
+            for (int pass = 0; pass < 2; ++pass) {  // the second copies what the first inked
+                dc.fillRect(area, paper);
+                dc.drawText(area, text, DT_LEFT | DT_VCENTER);
+            }
+            const Bitmap plain = gui.frame();
+
+            dc.fillRect(area, paper);
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left; x < area.right; ++x)
+                    if (stray(x, y)) dc.fillRect(Rect(x, y, x + 1, y + 1), 0x1234);
+            dc.drawText(area, text, DT_LEFT | DT_VCENTER);
+            int inked = 0;
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left; x < area.right; ++x) {
+                    if (stray(x, y)) continue;
+                    ASSERT_EQ(gui.pixel(x, y), plain.pixel(x, y)) << width << ": " << x << ", " << y;
+                    inked += plain.pixel(x, y) != paper;
+                }
+            EXPECT_GT(inked, width == 300 ? 200 : 0) << width;
+        }
+    }
+}
+
 TEST_F(DrawTest, MemDcDrawsOffScreenAndCopiesOnlyWhatItsContextMayTouch)
 {
     struct Panel : MainWndBase {

@@ -63,6 +63,35 @@ TEST_F(FbdevTest, SixteenBitsWithLongLinesGetOnlyTheChangedArea)
     EXPECT_EQ(fb->pixel(99, 49), 0x1234u);
 }
 
+// Lines of the memory exactly as long as the frame's: whole lines go across in one copy, which must
+// still start and end at the changed area's first and last line, at either edge of the screen.
+TEST_F(FbdevTest, SixteenBitsWithTightLinesGetWholeLinesOfTheChangedArea)
+{
+    auto fb = plug(100, 50, 16);
+    auto display = open();
+    ASSERT_TRUE(display);
+    Bitmap frame(100, 50);
+    for (int y = 0; y < 50; ++y) frame.fill(Rect(0, y, 100, y + 1), static_cast<Color>(0x100 + y));
+    const uint32_t untouched = FakeFramebuffer::kUntouched * 0x0101u;
+
+    display->flush(frame, Rect(-3, 40, 120, 70));  // the last ten lines, cut to the screen
+    EXPECT_EQ(fb->touchedBytes(), 100u * 10 * 2);
+    EXPECT_EQ(fb->pixel(99, 39), untouched);
+    EXPECT_EQ(fb->pixel(0, 40), 0x128u);
+    EXPECT_EQ(fb->pixel(99, 49), 0x131u);
+
+    display->flush(frame, Rect(0, 0, 100, 1));
+    EXPECT_EQ(fb->touchedBytes(), 100u * 11 * 2);
+    EXPECT_EQ(fb->pixel(0, 0), 0x100u);
+    EXPECT_EQ(fb->pixel(99, 0), 0x100u);
+    EXPECT_EQ(fb->pixel(0, 1), untouched);
+
+    display->flush(frame, Rect(1, 5, 100, 6));  // not whole lines: row by row
+    EXPECT_EQ(fb->touchedBytes(), 100u * 11 * 2 + 99 * 2);
+    EXPECT_EQ(fb->pixel(0, 5), untouched);
+    EXPECT_EQ(fb->pixel(1, 5), 0x105u);
+}
+
 TEST_F(FbdevTest, ThirtyTwoBitsConvertEachChannel)
 {
     auto fb = plug(64, 32, 32, 64 * 4 + 64);

@@ -68,6 +68,21 @@ public:
     int create(WndBase* parent, const Rect& rect, unsigned style) { return WndBase::create(parent, rect, style); }
 };
 
+// A top-level window that draws only its outline and lets what lies under it show.
+class Outline : public MainWndBase {
+public:
+    int onPaint() override
+    {
+        s_events.push_back("paint outline");
+        PaintDC dc(this);
+        Rect client;
+        getClientRect(client);
+        dc.setPenColor(kYellow);
+        dc.drawRect(client);
+        return 0;
+    }
+};
+
 // A child that paints only its parent's background.
 class Glass : public WndBase {};
 
@@ -109,6 +124,74 @@ TEST_F(WindowTest, PaintsBottomToTopParentsFirstClippedToTheInvalidArea)
     EXPECT_EQ(gui.pixel(5, 5), kRed);
 }
 
+TEST_F(WindowTest, WindowsWhollyUnderAnOpaqueWindowAreNotPainted)
+{
+    // Each window is painted whole as it comes, over those before it: the picture to keep.
+    Probe* under = new Probe("under", kRed);
+    under->create(Rect(0, 0, 200, 200), WS_VISIBLE, 1);
+    ChildProbe* child = new ChildProbe("child", kBlue);
+    child->create(under, Rect(20, 20, 80, 80), WS_VISIBLE);
+    Probe* partly = new Probe("partly", kGreen);
+    partly->create(Rect(250, 0, 400, 100), WS_VISIBLE, 2);
+    gui.settle();
+    Probe* over = new Probe("over", kBlue);
+    over->create(Rect(0, 0, 300, 300), WS_VISIBLE, 3);
+    gui.settle();
+    Outline* outline = new Outline;
+    outline->create(Rect(280, 50, 380, 150), WS_VISIBLE | WS_TRANSPARENT, 4);
+    gui.settle();
+    const Bitmap painted = gui.frame();
+
+    s_events.clear();
+    Rect all(0, 0, 800, 480);
+    gui.rt().desktop().invalidate(all);
+    gui.settle();
+    // Not the window under the opaque one nor its child; the partly covered one, only where it shows;
+    // and the windows under the transparent outline.
+    EXPECT_EQ(s_events, (std::vector<std::string>{"paint partly", "paint over", "paint outline"}));
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) ASSERT_EQ(gui.pixel(x, y), painted.pixel(x, y)) << x << ", " << y;
+    EXPECT_EQ(gui.pixel(350, 20), kGreen);
+    EXPECT_EQ(gui.pixel(330, 90), kGreen);  // inside the outline
+    EXPECT_EQ(gui.pixel(280, 60), kYellow);
+
+    // Hidden, the opaque window hides nothing.
+    s_events.clear();
+    over->showWindow(false);
+    gui.settle();
+    EXPECT_EQ(s_events[0], "paint under");
+    EXPECT_EQ(gui.pixel(50, 50), kBlue);
+    EXPECT_EQ(gui.pixel(150, 150), kRed);
+}
+
+TEST_F(WindowTest, AParentIsNotPaintedUnderAChildThatPaintsAll)
+{
+    struct Panel : ChildProbe {
+        using ChildProbe::ChildProbe;
+        void paintAll() { setPaintsAll(true); }
+    };
+    Probe* top = new Probe("top", kRed);
+    top->create(Rect(0, 0, 200, 200), WS_VISIBLE, 1);
+    Panel* panel = new Panel("panel", kGreen);
+    panel->create(top, Rect(50, 50, 150, 150), WS_VISIBLE);
+    panel->paintAll();
+    gui.settle();
+    const Bitmap painted = gui.frame();
+
+    s_events.clear();
+    panel->invalidateRect();
+    gui.settle();
+    EXPECT_EQ(s_events, (std::vector<std::string>{"paint panel"}));
+    s_events.clear();
+    top->invalidateRect();
+    gui.settle();
+    EXPECT_EQ(s_events, (std::vector<std::string>{"paint top", "paint panel"}));
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) ASSERT_EQ(gui.pixel(x, y), painted.pixel(x, y)) << x << ", " << y;
+    EXPECT_EQ(gui.pixel(40, 40), kRed);
+    EXPECT_EQ(gui.pixel(100, 100), kGreen);
+}
+
 TEST_F(WindowTest, StackingActivationAndTopmostWindows)
 {
     Probe* first = new Probe("first", kRed);
@@ -131,8 +214,8 @@ TEST_F(WindowTest, StackingActivationAndTopmostWindows)
     s_events.clear();
     box->destroy();
     gui.settle();
-    // Everything under the box is painted again, bottom to top.
-    EXPECT_EQ(s_events, (std::vector<std::string>{"active later", "deleted box", "paint first", "paint later"}));
+    // What lay under the box is painted again; the first window lies wholly under the later one.
+    EXPECT_EQ(s_events, (std::vector<std::string>{"active later", "deleted box", "paint later"}));
     EXPECT_EQ(gui.pixel(30, 30), kBlue);
 
     s_events.clear();
