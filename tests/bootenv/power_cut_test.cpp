@@ -46,8 +46,10 @@ const char* const s_names[] = {"bootdelay", "target", "console", "bootargs"};
 struct CopyView {
     bool valid = false;
     bool active = false;
-    Vars vars;
+    std::string what;  // a valid copy's environment: "old", "new" or what else (describe)
 };
+
+std::string describe(const Vars& vars);
 
 size_t dataStart(Layout layout) { return layout == Layout::Single ? 4 : 5; }
 
@@ -64,6 +66,7 @@ CopyView readFormat(const unsigned char* image, Layout layout, uint32_t crc)
     CopyView view;
     uint32_t stored = image[0] | image[1] << 8 | image[2] << 16 | uint32_t(image[3]) << 24;
     if (crc != stored) return view;
+    Vars vars;
     for (size_t pos = dataStart(layout); pos < kBlock;) {
         const unsigned char* end = static_cast<const unsigned char*>(std::memchr(image + pos, 0, kBlock - pos));
         if (!end) return view;  // no terminating record: not a readable environment
@@ -71,12 +74,13 @@ CopyView readFormat(const unsigned char* image, Layout layout, uint32_t crc)
         if (length == 0) {
             view.valid = true;
             view.active = layout == Layout::Single || image[4] == 1;
+            view.what = describe(vars);
             return view;
         }
         std::string record(reinterpret_cast<const char*>(image + pos), length);
         size_t equals = record.find('=');
         if (equals == std::string::npos) return view;
-        view.vars.emplace_back(record.substr(0, equals), record.substr(equals + 1));
+        vars.emplace_back(record.substr(0, equals), record.substr(equals + 1));
         pos += length + 1;
     }
     return view;
@@ -84,14 +88,14 @@ CopyView readFormat(const unsigned char* image, Layout layout, uint32_t crc)
 
 // The environments a reader of the format may take from the copies: the valid copy; of two valid
 // ones the active one; of two valid copies that both say active, either.
-std::vector<Vars> readableEnvironments(const std::vector<CopyView>& copies)
+std::vector<std::string> readableEnvironments(const std::vector<CopyView>& copies)
 {
-    std::vector<CopyView> valid;
+    std::vector<const CopyView*> valid;
     for (const CopyView& view : copies)
-        if (view.valid) valid.push_back(view);
-    if (valid.size() == 2 && valid[0].active != valid[1].active) return {valid[0].active ? valid[0].vars : valid[1].vars};
-    std::vector<Vars> result;
-    for (const CopyView& view : valid) result.push_back(view.vars);
+        if (view.valid) valid.push_back(&view);
+    if (valid.size() == 2 && valid[0]->active != valid[1]->active) return {valid[0]->active ? valid[0]->what : valid[1]->what};
+    std::vector<std::string> result;
+    for (const CopyView* view : valid) result.push_back(view->what);
     return result;
 }
 
@@ -302,24 +306,23 @@ TEST_F(PowerCut, EveryOffsetOfEveryWriteLeavesTheOldOrTheNewEnvironment)
                     if (landed > 0) image[pos - 1] = write.bytes[landed - 1];
                     bool changed = landed == 0 || before[pos - 1] != write.bytes[landed - 1];
                     views[write.copy - 1] = readFormat(bytes, start.layout, crc.next(image, pos));
-                    std::vector<Vars> found = readableEnvironments(views);
+                    std::vector<std::string> found = readableEnvironments(views);
                     ++formatReads;
-                    std::string where = "write " + std::to_string(index + 1) + " of " + std::to_string(journal.size()) +
-                                        " cut after " + std::to_string(landed) + " bytes, " +
-                                        (tail == Tail::Old ? "old tail" : "erased tail");
+                    // Only made when an assertion fails.
+                    auto where = [&] {
+                        return "write " + std::to_string(index + 1) + " of " + std::to_string(journal.size()) + " cut after " +
+                               std::to_string(landed) + " bytes, " + (tail == Tail::Old ? "old tail" : "erased tail");
+                    };
                     // One copy written in place cannot survive a cut inside its write: then the CRC
                     // must give the torn copy away, so that nothing of it is taken for an environment.
                     if (found.empty()) {
-                        ASSERT_TRUE(start.layout == Layout::Single && landed < write.bytes.size()) << where << ": no valid copy";
+                        ASSERT_TRUE(start.layout == Layout::Single && landed < write.bytes.size()) << where() << ": no valid copy";
                         ++lost;
                     }
-                    for (const Vars& vars : found) {
-                        std::string what = describe(vars);
-                        ASSERT_TRUE(what == "old" || what == "new") << where << ": " << what;
-                    }
+                    for (const std::string& what : found) ASSERT_TRUE(what == "old" || what == "new") << where() << ": " << what;
                     if (landed == write.bytes.size() && index + 1 == journal.size()) {
-                        ASSERT_EQ(found.size(), 1u) << where;
-                        ASSERT_EQ(describe(found[0]), "new") << where;
+                        ASSERT_EQ(found.size(), 1u) << where();
+                        ASSERT_EQ(found[0], "new") << where();
                     }
 
                     // The store's get: where the old-tail flash changed, and spread over the erased-tail cuts.
@@ -329,9 +332,9 @@ TEST_F(PowerCut, EveryOffsetOfEveryWriteLeavesTheOldOrTheNewEnvironment)
                     ++storeRead;
                     std::string what = read.empty() ? "nothing" : describe(read);
                     ASSERT_TRUE(what == "old" || what == "new" || (found.empty() && what == "nothing"))
-                        << where << ": the store read " << what;
+                        << where() << ": the store read " << what;
                     if (found.size() <= 1) {
-                        ASSERT_EQ(what, found.empty() ? "nothing" : describe(found[0])) << where;
+                        ASSERT_EQ(what, found.empty() ? "nothing" : found[0]) << where();
                     }
                 }
             }
