@@ -20,6 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(CMAKE_PROJECT_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/armhf-static.cmake)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# GCC's note that the argument passing of some types changed in GCC 7.1 concerns mixing objects of
+# compilers older than that; the programs are built by one compiler.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 
 # A static link must also name what FreeType and libpng need themselves (zlib, brotli, libm);
 # their armhf pkg-config files know it.

@@ -1,8 +1,8 @@
 // The display the runtime shows the screen on, and its parameters.
 //
-// KIOSKER_DISPLAY names a backend of the table in lumo/display/backend.h, with options after a
-// colon: "fbdev" (the default: the device's framebuffer), "headless[:WxH]" (memory only, 800x480
-// unless a size is given). A display that cannot be opened is an error: nothing falls back to an
+// KIOSKER_DISPLAY names a backend of the program's table (lumo/display/backend.h), with options
+// after a colon: "fbdev" (the device's framebuffer, kiosker's default), "headless[:WxH]" (memory
+// only, 800x480 unless a size is given), "sdl[:options]" (a desktop window, lumo/display/sdl.h). A display that cannot be opened is an error: nothing falls back to an
 // invisible screen unless headless was asked for.
 #pragma once
 

@@ -133,6 +133,10 @@ bool GuiApp::step(bool mayWait)
     rt.screen().flush();
     // After the paint: a snapshot shows what the messages read so far have made of the screen.
     if (rt.takeRequestedSnapshot()) worked = true;
+    if (int signal = rt.takeEndSignal()) {
+        exit(128 + signal);  // as a shell reports a program that a signal ended
+        worked = true;
+    }
 
     auto pending = [&] { return !m_queue.empty() || loop.hasDueTimers() || desktop.hasInvalid() || m_exitRequested; };
     if (!pending()) {

@@ -1,9 +1,10 @@
 // The application object and its message loop. One per process, reached with theGuiApp().
 //
 // A loop step: deliver the queued messages (each through filterMsg first), fire the due timers,
-// repaint the invalid area and show it (and write a snapshot that was asked for), call onIdle() when
-// nothing is pending, then wait on the registered descriptors and the wake-up pipe until the next
-// timer is due, and read what they have.
+// repaint the invalid area and show it (and write a snapshot that was asked for; end the loop with
+// 128 + the signal when SIGTERM or SIGINT came), call onIdle() when nothing is pending, then wait on
+// the registered descriptors and the wake-up pipe until the next timer is due, and read what they
+// have.
 //
 // A message's text, when set, is a malloc'd string that addMsg takes over. A handler that keeps it
 // takes it with takeMessageText(msg); the layer frees every text that no handler took once the

@@ -14,11 +14,28 @@ namespace {
 
 GuiRT* s_runtime = nullptr;
 volatile sig_atomic_t s_snapshotRequested = 0;
+volatile sig_atomic_t s_endSignal = 0;
+constexpr int s_endSignals[] = {SIGTERM, SIGINT};
 
 void onSnapshotSignal(int)
 {
     s_snapshotRequested = 1;
     if (s_runtime) s_runtime->msgLoop().wakeup();
+}
+
+void onEndSignal(int signal)
+{
+    s_endSignal = signal;
+    if (s_runtime) s_runtime->msgLoop().wakeup();
+}
+
+void handleSignal(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a test item's blocking read goes on; the loop ends after it
+    sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -34,6 +51,9 @@ GuiRT::~GuiRT()
     if (m_desktop) m_desktop->deleteAll();  // windows go first: they still talk to the runtime
     m_desktop.reset();
     if (!m_snapshotPath.empty()) std::signal(SIGUSR1, SIG_DFL);
+    if (m_screen)
+        for (int signal : s_endSignals) std::signal(signal, SIG_DFL);
+    s_endSignal = 0;
     m_screen.reset();
     s_runtime = nullptr;
 }
@@ -52,14 +72,11 @@ int GuiRT::init(std::unique_ptr<DisplayBackend> display)
     if (!display) return -1;
     m_screen = std::make_unique<Screen>(std::move(display));
     m_desktop = std::make_unique<Desktop>(*m_screen);
+    for (int signal : s_endSignals) handleSignal(signal, onEndSignal);
     const char* snapshot = std::getenv("KIOSKER_SNAPSHOT");
     if (snapshot && *snapshot) {
         m_snapshotPath = snapshot;
-        struct sigaction action {};
-        action.sa_handler = onSnapshotSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGUSR1, &action, nullptr);
+        handleSignal(SIGUSR1, onSnapshotSignal);
     }
     return 0;
 }
@@ -81,4 +98,13 @@ bool GuiRT::takeRequestedSnapshot()
     s_snapshotRequested = 0;
     if (m_screen->snapshot(m_snapshotPath.c_str()) == 0) std::printf("[Screen] snapshot written to %s\n", m_snapshotPath.c_str());
     return true;
+}
+
+int GuiRT::takeEndSignal()
+{
+    int signal = s_endSignal;
+    if (signal == 0) return 0;
+    s_endSignal = 0;
+    std::printf("[GuiRT] signal %d: the program ends\n", signal);
+    return signal;
 }

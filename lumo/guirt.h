@@ -3,6 +3,9 @@
 //
 // Environment: KIOSKER_DISPLAY chooses the display (see display.h); KIOSKER_SNAPSHOT names a PNG
 // file that receives the screen on SIGUSR1 and when the runtime ends.
+//
+// SIGTERM (init at power-off) and SIGINT end the loop, so that the display is given back: a killed
+// program would leave the text console in graphics mode.
 #pragma once
 
 #include "lumo/display/backend.h"
@@ -38,6 +41,8 @@ public:
 
     // Writes the snapshot that SIGUSR1 asked for, if it did; true when one was written.
     bool takeRequestedSnapshot();
+    // The signal that asked the program to end since the last call (printed), or 0.
+    int takeEndSignal();
 
 private:
     MsgLoop m_loop;

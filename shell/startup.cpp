@@ -46,11 +46,12 @@ int kioskerMain(int argc, char** argv, TestListBuilder quickTestList)
         quickTestWnd->showWindow(true);
     }
 
-    app.run();
+    // 0, or 128 + the signal that ended the loop: the caller sees that the program was stopped.
+    int status = app.run();
     app.term();
     if (startupType == 6) {
         closeEventTouchScreen();
         QorNetlink::term();
     }
-    return 0;
+    return status;
 }

@@ -1,7 +1,7 @@
-// Display backends: where the screen's pixels go, and the one table from which KIOSKER_DISPLAY
-// chooses. Each backend is a build target of its own (lumo/display/CMakeLists.txt) that joins the
-// table only when the build names it, so that a desktop backend's dependency never reaches the
-// device's build.
+// Display backends: where the screen's pixels go, and the program's table from which
+// KIOSKER_DISPLAY chooses. Each backend is a build target of its own (lumo/display/CMakeLists.txt)
+// that joins a program's table only when that table names it, so that a desktop backend's
+// dependency never reaches the device's program.
 #pragma once
 
 #include "lumo/bitmap.h"
@@ -53,5 +53,5 @@ struct DisplayBackendType {
 constexpr int64_t kMaxScreenPixels = int64_t(4096) * 4096;
 constexpr int64_t kMaxScreenSide = 8192;
 
-// The backends of this build, the default first (lumo/display/table.cpp).
+// The backends of this program, the default first (lumo/display/table.cpp).
 const std::vector<const DisplayBackendType*>& displayBackends();

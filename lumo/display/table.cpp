@@ -1,5 +1,6 @@
-// The one table of display backends. A backend is here when the build names it in KIOSKER_DISPLAYS
-// (lumo/display/CMakeLists.txt), which defines KIOSKER_DISPLAY_<NAME> and links its target.
+// A program's table of display backends, compiled once for each table of lumo/display/CMakeLists.txt:
+// a backend is here when the table names it, which defines KIOSKER_DISPLAY_<NAME>, links its target and
+// puts it in KIOSKER_DISPLAY_TABLE, the list in the table's order (the first one named is the default).
 #include "lumo/display/backend.h"
 
 #ifdef KIOSKER_DISPLAY_FBDEV
@@ -7,6 +8,9 @@
 #endif
 #ifdef KIOSKER_DISPLAY_HEADLESS
 #include "lumo/display/headless.h"
+#endif
+#ifdef KIOSKER_DISPLAY_SDL
+#include "lumo/display/sdl.h"
 #endif
 
 namespace {
@@ -24,13 +28,6 @@ DisplayInputHandler* setDisplayInputHandler(DisplayInputHandler* handler)
 
 const std::vector<const DisplayBackendType*>& displayBackends()
 {
-    static const std::vector<const DisplayBackendType*> s_table{
-#ifdef KIOSKER_DISPLAY_FBDEV
-        &g_fbdevDisplay,  // the default: the device's own screen
-#endif
-#ifdef KIOSKER_DISPLAY_HEADLESS
-        &g_headlessDisplay,
-#endif
-    };
+    static const std::vector<const DisplayBackendType*> s_table{KIOSKER_DISPLAY_TABLE};
     return s_table;
 }

@@ -1,6 +1,6 @@
 // The flash driver's environment requests, the back-end choice, the chip identifier and GPIO.
 #include "env_fixtures.h"
-#include "fake_kernel.h"
+#include "fake_flash_env.h"
 #include "stdout_capture.h"
 
 #include "envstore/kernelstore.h"
@@ -16,60 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A flash driver that keeps the variables in a map and records every request.
-class FakeEnvDriver : public fake::FakeDevice {
-public:
-    struct Request {
-        unsigned long number;
-        EnvRequest record;
-    };
-
-    int ioctl(int, unsigned long number, void* arg) override
-    {
-        auto* record = static_cast<EnvRequest*>(arg);
-        m_requests.push_back({number, *record});
-        if (m_refuse) {
-            errno = EPERM;
-            return -1;
-        }
-        if (number == m_get) {
-            auto it = m_vars.find(record->name);
-            if (it == m_vars.end()) {
-                errno = ENOENT;
-                return -1;
-            }
-            std::memset(record->value, 0, sizeof record->value);
-            std::memcpy(record->value, it->second.data(), it->second.size());
-            record->length = static_cast<uint32_t>(it->second.size());
-            return 0;
-        }
-        if (number == m_set) {
-            if (record->valuePresent)
-                m_vars[record->name] = record->value;
-            else if (m_vars.erase(record->name) == 0) {
-                errno = ENOENT;
-                return -1;
-            }
-            return 0;
-        }
-        errno = ENOTTY;
-        return -1;
-    }
-
-    void answer(unsigned long get, unsigned long set)
-    {
-        m_get = get;
-        m_set = set;
-    }
-    std::map<std::string, std::string> m_vars;
-    std::vector<Request> m_requests;
-    bool m_refuse = false;
-
-private:
-    unsigned long m_get = MEMGETENV;
-    unsigned long m_set = MEMSETENV;
-};
 
 class KernelStore : public ::testing::Test {
 protected:
@@ -91,7 +37,7 @@ protected:
     envtest::DeviceRoot m_root{2};
     envtest::ScopedProfile m_profile{env_kiosker_profile()};
     fake::FakeKernel m_kernel;
-    std::shared_ptr<FakeEnvDriver> m_driver = std::make_shared<FakeEnvDriver>();
+    std::shared_ptr<fake::FakeFlashEnv> m_driver = std::make_shared<fake::FakeFlashEnv>();
 };
 
 TEST(ChipFamilies, UpperSixteenBitsAndNeverZero)
@@ -107,8 +53,8 @@ TEST_F(KernelStore, BootenvOnADriverChipSetsGetsAndDeletes)
 {
     useBootenvOnDriverChip();
     EXPECT_EQ(kel_setsyspara("camera_chip", "ccir656"), 0);
-    ASSERT_EQ(m_driver->m_requests.size(), 1u);
-    const auto& set = m_driver->m_requests[0];
+    ASSERT_EQ(m_driver->requests().size(), 1u);
+    const auto& set = m_driver->requests()[0];
     EXPECT_EQ(set.number, 0x81984d81u);
     EXPECT_STREQ(set.record.name, "camera_chip");
     EXPECT_NE(set.record.valuePresent, 0u);
@@ -118,15 +64,15 @@ TEST_F(KernelStore, BootenvOnADriverChipSetsGetsAndDeletes)
     std::memset(buffer, '#', sizeof buffer);
     uint32_t size = 20;
     EXPECT_EQ(kel_getsyspara("camera_chip", buffer, &size), 0);
-    EXPECT_EQ(m_driver->m_requests.back().number, 0x81984d80u);
-    EXPECT_EQ(m_driver->m_requests.back().record.length, 20u);
+    EXPECT_EQ(m_driver->requests().back().number, 0x81984d80u);
+    EXPECT_EQ(m_driver->requests().back().record.length, 20u);
     EXPECT_EQ(size, 7u);
     // The caller's size in bytes of the driver's field, NUL and all; nothing past it.
     EXPECT_EQ(std::string(buffer, 21), std::string("ccir656") + std::string(13, '\0') + "#");
 
     EXPECT_EQ(kel_setsyspara("camera_chip", nullptr), 0);
-    EXPECT_EQ(m_driver->m_requests.back().record.valuePresent, 0u);
-    EXPECT_TRUE(m_driver->m_vars.empty());
+    EXPECT_EQ(m_driver->requests().back().record.valuePresent, 0u);
+    EXPECT_TRUE(m_driver->vars.empty());
     // The partitions were never touched.
     EXPECT_EQ(m_root.readCopy(1), "");
 }
@@ -138,7 +84,7 @@ TEST_F(KernelStore, BootenvReportsFailuresOnStandardError)
     uint32_t size = sizeof buffer;
     testsupport::StdoutCapture capturedErr(STDERR_FILENO);
     EXPECT_EQ(kel_getsyspara("absent", buffer, &size), -1);
-    m_driver->m_refuse = true;
+    m_driver->refuse(EPERM);
     EXPECT_EQ(kel_setsyspara("a", "1"), -1);
     m_kernel.unplug(m_root.dir().file("dev/mtd/mtd0"));
     EXPECT_EQ(kel_setsyspara("a", "1"), -1);
@@ -161,7 +107,7 @@ TEST_F(KernelStore, TextsThatDoNotFitTheRecordAreRefusedBeforeTheDriver)
               "environment variable name or value longer than 199 bytes\n"
               "environment variable name or value longer than 199 bytes\n"
               "environment variable name or value longer than 199 bytes\n");
-    EXPECT_TRUE(m_driver->m_requests.empty());
+    EXPECT_TRUE(m_driver->requests().empty());
     EXPECT_EQ(kel_setsyspara(longText.substr(1).c_str(), longText.substr(1).c_str()), 0);
 }
 
@@ -169,9 +115,8 @@ TEST_F(KernelStore, TextsThatDoNotFitTheRecordAreRefusedBeforeTheDriver)
 TEST_F(KernelStore, KioskerVariant)
 {
     std::remove(m_root.dir().file("dev/fb0").c_str());
-    auto driver = std::make_shared<FakeEnvDriver>();
-    driver->answer(0x81984d14, 0x81984d15);
-    driver->m_vars["camera_up"] = "w 0x10 0x1";
+    auto driver = std::make_shared<fake::FakeFlashEnv>();
+    driver->vars["camera_up"] = "w 0x10 0x1";
     m_kernel.add(m_root.dir().file("dev/mtd0"), driver);
 
     char buffer[50] = {};
@@ -187,12 +132,12 @@ TEST_F(KernelStore, KioskerVariant)
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(kel_setsyspara("camera_chip", "ccir656"), 0);
-    EXPECT_EQ(driver->m_requests.back().number, 0x81984d15u);
+    EXPECT_EQ(driver->requests().back().number, 0x81984d15u);
     m_kernel.unplug(m_root.dir().file("dev/mtd0"));
     EXPECT_EQ(kel_setsyspara("camera_chip", "x"), -1);
     EXPECT_EQ(capturedErr.finish(), "");
     EXPECT_EQ(captured.finish(), "");
-    EXPECT_TRUE(m_driver->m_requests.empty());
+    EXPECT_TRUE(m_driver->requests().empty());
 }
 
 // bootenv on any other chip, an unreadable one included, uses the partitions.
@@ -207,7 +152,7 @@ TEST_F(KernelStore, OtherChipsUseThePartitions)
     m_kernel.add(m_root.dir().file("dev/fb0"), std::make_shared<envtest::ChipIdFramebuffer>(0x4b450000, true));
     size = sizeof buffer;
     EXPECT_EQ(kel_getsyspara("a", buffer, &size), 0);
-    EXPECT_TRUE(m_driver->m_requests.empty());
+    EXPECT_TRUE(m_driver->requests().empty());
 }
 
 TEST_F(KernelStore, ChipIdentifierThroughEitherFramebufferNode)

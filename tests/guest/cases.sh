@@ -8,6 +8,18 @@ virt      devices  framebuffer_geometry
 virt      devices  input_record_size
 virt      devices  camera_adjusts_size
 virt      devices  update_screen_on_framebuffer
+virt      devices  interrupt_gives_the_console_back
+virt      quicktest  quicktest_touch_answers_a_question
+virt      quicktest  quicktest_mouse_test_opens_the_keyboard
+virt      quicktest  quicktest_ethernet_without_cable
+virt      quicktest  quicktest_camera_on_vivid
+virt      quicktest  quicktest_audio_through_loopback
+virt      quicktest  quicktest_key_test_and_leds
+virt      quicktest  quicktest_mouse_plugged_in
+virt      quicktest  quicktest_ethernet_with_cable
+virt      quicktest  quicktest_screen_equals_snapshot
+virt      quicktest  quicktest_results_on_screen
+virt      quicktest  quicktest_power_off_and_end
 aspeed    env      env_partitions
 aspeed    env      mkenvimage_to_bootenv
 aspeed    env      bootenv_and_fw_tools_take_turns
@@ -34,18 +46,23 @@ run_cases() {  # <machine> <phase>
       failed=$((failed + 1))
     fi
   done
+  # What the programs and helpers wrote, for a look on the host (build-armhf/guest/).
+  for log in /tmp/*.log; do
+    [ -f "$log" ] && send_to_host "$log" "$1-$2-$(basename "$log")"
+  done
   echo "$passed passed, $failed failed"
 }
 
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
 elapsed_since() { awk -v a="$1" -v b="$(uptime_s)" 'BEGIN {printf "%.1f", b - a}'; }
 
-# Asks the host (qemu_host.py) for something; true when it answers "ok".
+# Asks the host (qemu_host.py) for something; true when it answers "ok" (and what was asked for,
+# which is left in $answer).
 ask_host() {
   echo "@host $*"
   IFS= read -r answer < /dev/console
   echo "host: $answer"
-  [ "$answer" = ok ]
+  case $answer in ok|"ok "*) ;; *) return 1;; esac
 }
 
 send_to_host() {  # <file> <name on the host>
@@ -56,14 +73,31 @@ send_to_host() {  # <file> <name on the host>
   [ "$answer" = ok ]
 }
 
-# Waits up to <seconds> (at least; the guest may be slow) until <file> holds <count> lines with <text>.
+# Waits up to <seconds> (at least; the guest may be slow) until <file> holds <count> lines with <text>
+# (an empty text: any lines).
 wait_for_lines() {  # <file> <text> <count> <seconds>
   waited=0
-  while count=$(grep -cF "$2" "$1" 2>/dev/null); [ "${count:-0}" -lt "$3" ]; do
+  while count=$(grep -cF -- "$2" "$1" 2>/dev/null); [ "${count:-0}" -lt "$3" ]; do
     [ "$waited" -ge $(($4 * 10)) ] && { echo "no $3 lines \"$2\" in $1 after $4 s"; return 1; }
     sleep 0.1
     waited=$((waited + 1))
   done
+}
+
+# Waits up to <seconds> until the process <pid> has ended.
+wait_until_gone() {  # <pid> <seconds>
+  waited=0
+  while kill -0 "$1" 2>/dev/null; do
+    [ $waited -ge $(($2 * 10)) ] && { echo "process $1 still runs after $2 s"; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+expect_console() {  # <mode>: the text console is in that mode (text or graphics)
+  mode=$(/guest/guesttool console)
+  echo "$mode"
+  [ "$mode" = "console mode $1" ]
 }
 
 # ---------------------------------------------------------------- devices on the virt board
@@ -100,15 +134,13 @@ screen_shows() {  # <dump> <expected>
 }
 
 # kiosker 7 on the real framebuffer, fed as the updater feeds it; at 45 % and at 100 % the host's
-# screen dump must be kiosker's own snapshot, pixel for pixel; at the end kiosker leaves with 0.
-# The text console's mode is recorded, not judged. While it stays in text mode its blinking cursor
-# draws over the screen at the top left, so the cursor is hidden first: the dumps show what
-# kiosker drew.
+# screen dump must be kiosker's own snapshot, pixel for pixel; at the end kiosker leaves with 0. The
+# text console is in graphics mode while kiosker shows the update (its blinking cursor would draw
+# over the screen) and in text mode again once it has gone.
 case_update_screen_on_framebuffer() {
   log=/tmp/kiosker.log
   cd /guest/board || return 1
-  echo "before kiosker: $(/guest/guesttool console)"
-  printf '\033[?25l' > /dev/tty1
+  expect_console text || return 1
   KIOSKER_SNAPSHOT=/tmp/kiosker.png KIOSKER_FONT=/guest/font.ttc /guest/kiosker 7 > $log 2>&1 &
   kiosker=$!
   sent=0
@@ -119,22 +151,18 @@ case_update_screen_on_framebuffer() {
     sent=$((sent + $(wc -l < "/guest/update-$part.dgrams")))
     wait_for_lines $log "[QorNotifier::onRead()]" $sent 60 || { cat $log; return 1; }
     [ $part = end ] && break
-    echo "while kiosker shows the update: $(/guest/guesttool console)"
+    expect_console graphics || verdict=1
     kill -USR1 $kiosker
     shots=$((shots + 1))
     wait_for_lines $log "[Screen] snapshot written" $shots 30 || { cat $log; return 1; }
     send_to_host /tmp/kiosker.png "update-$part-kiosker.png" || return 1
     screen_shows "update-$part-screen.png" "update-$part-kiosker.png" || verdict=1
   done
-  waited=0
-  while kill -0 $kiosker 2>/dev/null; do
-    [ $waited -ge 600 ] && { echo "kiosker still runs 60 s after the end report"; cat $log; return 1; }
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  wait_until_gone $kiosker 60 || { cat $log; return 1; }
   wait $kiosker
   status=$?
-  echo "kiosker ended with status $status; after it: $(/guest/guesttool console)"
+  echo "kiosker ended with status $status"
+  expect_console text || verdict=1
   grep -F '[--I]exit app' $log || verdict=1
   [ -e /tmp/autorun_msg.dat ] && { echo "the socket file is still there"; verdict=1; }
   # What the screen shows once kiosker is gone is recorded, not judged.
@@ -142,6 +170,288 @@ case_update_screen_on_framebuffer() {
   ask_host screendump update-after-screen.png && send_to_host /tmp/kiosker.png update-after-kiosker.png &&
     ask_host compare update-after-screen.png update-after-kiosker.png
   [ $status -eq 0 ] && [ $verdict -eq 0 ]
+}
+
+# ^C on kiosker: the loop ends, the console is given back in text mode, the status says SIGINT.
+case_interrupt_gives_the_console_back() {
+  log=/tmp/interrupted.log
+  cd /guest/board || return 1
+  KIOSKER_FONT=/guest/font.ttc /guest/kiosker 7 > $log 2>&1 &
+  kiosker=$!
+  wait_for_lines $log "[--I] receive startup type=7" 1 60 || { cat $log; return 1; }
+  expect_console graphics || return 1
+  kill -INT $kiosker
+  wait_until_gone $kiosker 30 || return 1
+  wait $kiosker
+  status=$?
+  cat $log | tail -2
+  echo "kiosker ended with status $status"
+  grep -qF "[GuiRT] signal 2: the program ends" $log && expect_console text && [ $status -eq 130 ]
+}
+
+# ---------------------------------------------------------------- the quick test on the virt board's devices
+
+# kiosker 6 runs through these cases in turn, the table's order, as an operator takes it through
+# the quick test: the five demonstration items, then the mouse, Ethernet, camera, audio and key
+# tests of /guest/quicktest/config.ini. Its output is $qt_log; the operator's keyboard, mouse and
+# touch screen are uinput devices (guesttool devices); the flash driver's boot variables come from
+# /dev/mtd0 served by guesttool flashenv; the sound card's other end is guesttool loopback.
+qt_log=/tmp/quicktest.log
+qt_pid=/tmp/quicktest.pid
+qt_status=/tmp/quicktest.status   # kiosker 6's exit status once it has ended
+window=0xd8110000   # the camera's register window: guest memory that the kernel leaves alone (mem=)
+
+# Runs <command> on the input devices and prints their answer; true when it was done.
+device() {
+  answered=$(grep -c '^done \|^failed ' /tmp/devices.log)
+  echo "$*" > /tmp/devices.fifo
+  waited=0
+  while [ "$(grep -c '^done \|^failed ' /tmp/devices.log)" -le "$answered" ]; do
+    [ $waited -ge 300 ] && { echo "the input devices did not answer \"$*\" in 30 s"; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  answer=$(grep '^done \|^failed ' /tmp/devices.log | tail -1)
+  echo "devices: $answer"
+  case $answer in "done $*"*) ;; *) return 1;; esac
+}
+
+press() {  # <key code>...: each key down and up on the keyboard, a moment apart
+  for code in "$@"; do device press "$code" || return 1; sleep 0.3; done
+}
+
+# The question box: "否" has the focus; the left arrow moves it to "是", Enter clicks.
+answer_yes_with_keys() {
+  press 105 28   # KEY_LEFT, KEY_ENTER
+}
+
+quicktest_alive() {
+  kill -0 "$(cat $qt_pid)" 2>/dev/null || { echo "kiosker 6 is not running"; tail -20 $qt_log; return 1; }
+}
+
+# Waits until kiosker 6 has started its <n>th run of an item ("auto run <n>").
+wait_for_run() {  # <n> <seconds>
+  wait_for_lines $qt_log "auto run $1 " 1 "$2" || { tail -20 $qt_log; return 1; }
+}
+
+# The quick test's text colour that prevails in a rectangle of a screen dump on the host, in
+# $colour: green (passed), red (failed), grey (untested) or none.
+text_colour() {  # <dump> <left> <top> <right> <bottom>
+  ask_host colours "$@" || return 1
+  set -- $answer   # ok green G red R grey D
+  colour=green; most=$3
+  [ "$5" -gt "$most" ] && { colour=red; most=$5; }
+  [ "$7" -gt "$most" ] && { colour=grey; most=$7; }
+  [ "$most" -gt 0 ] || colour=none
+}
+
+row_colour() {  # <dump> <row on the screen, 0 the top one>: the colour of that row's name
+  text_colour "$1" 12 $((78 + 42 * $2)) 308 $((120 + 42 * $2))
+}
+
+expect_printed() {  # <text> [count]: kiosker 6 printed <text> (<count> times at least)
+  grep -F -- "$1" $qt_log | tail -1
+  [ "$(grep -cF -- "$1" $qt_log)" -ge "${2:-1}" ] || { echo "kiosker 6 did not print \"$1\"${2:+ $2 times}"; return 1; }
+}
+
+case_quicktest_touch_answers_a_question() {
+  mkfifo /tmp/devices.fifo
+  /guest/guesttool devices /tmp/devices.fifo /tmp/devices.log > /tmp/devices.out 2>&1 &
+  wait_for_lines /tmp/devices.log ready 1 30 || { cat /tmp/devices.out; return 1; }
+  /guest/guesttool flashenv /guest/flash-vars.txt /tmp/flashenv.log > /tmp/flashenv.out 2>&1 &
+  wait_for_lines /tmp/flashenv.log "ready /dev/mtd0" 1 30 || { cat /tmp/flashenv.out; return 1; }
+  # The camera test's picture, as the host will see it, and its register window before the test.
+  /guest/guesttool vividframe /tmp/vivid.yuyv && send_to_host /tmp/vivid.yuyv vivid-frame.yuyv || return 1
+  /guest/guesttool poke $((window + 0x20)) 40 && /guest/guesttool poke $((window + 0x24)) ff &&
+    /guest/guesttool poke $((window + 0x510)) aa || return 1
+  # The sound card's other end listens and speaks from now on.
+  /guest/guesttool loopback /tmp/loudspeaker.raw 900 > /tmp/loopback.out 2>&1 &
+  echo $! > /tmp/loopback.pid
+  ask_host link nic0 down || return 1
+  # The touch screen is looked for at the start; the keyboard waits for the mouse test's scan.
+  device plug touch && device plug keyboard || return 1
+  cat /proc/bus/input/devices
+  expect_console text || return 1
+
+  cd /guest/quicktest || return 1
+  (
+    KIOSKER_SNAPSHOT=/tmp/quicktest.png KIOSKER_FONT=/guest/font.ttc /guest/kiosker 6 > $qt_log 2>&1 &
+    echo $! > $qt_pid
+    wait $!
+    echo $? > $qt_status
+  ) &
+  wait_for_lines $qt_pid "" 1 10 || return 1
+  wait_for_lines $qt_log "Two TouchScreen event." 1 60 || { cat $qt_log; return 1; }
+  expect_printed "Two TouchScreen event." || return 1
+  # The third demonstration item asks; a tap on "是" answers, and the run goes on.
+  wait_for_run 3 60 || return 1
+  for try in 1 2 3; do
+    sleep 2
+    device tap 348 288 || return 1
+    wait_for_lines $qt_log "auto run 4 " 1 10 && break
+  done
+  wait_for_run 4 1 && expect_console graphics
+}
+
+case_quicktest_mouse_test_opens_the_keyboard() {
+  quicktest_alive && wait_for_run 6 60 || return 1
+  wait_for_lines $qt_log "[Linux Event] is pointer mouse?" 1 30 || return 1
+  expect_printed "[Linux Event] name: [guest keyboard]" && expect_printed "[--I] mouse set UNKNOW " || return 1
+  if grep -F "mouse set TEST_PASS" $qt_log; then echo "no mouse, yet the mouse test passed"; return 1; fi
+  # The scan sets Num Lock on; the keyboard's LED follows.
+  wait_for_lines /tmp/devices.log "led 0 1" 1 10 && grep '^led' /tmp/devices.log
+}
+
+case_quicktest_ethernet_without_cable() {
+  quicktest_alive && wait_for_run 8 120 || return 1
+  # The link probe found no cable: no DHCP client was started, and the PHY answered.
+  if grep -E '^udhcpc|^(socket|ioctl) error' $qt_log; then return 1; fi
+}
+
+case_quicktest_camera_on_vivid() {
+  quicktest_alive || return 1
+  pid=$(cat $qt_pid)
+  waited=0
+  until ls -l /proc/$pid/fd 2>/dev/null | grep -q /dev/video0; do
+    [ $waited -ge 600 ] && { echo "kiosker did not open /dev/video0 in 60 s"; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  # One frame a second: the picture is on the screen for ten seconds.
+  verdict=1
+  for try in 1 2 3 4 5 6; do
+    sleep 1
+    ask_host screendump camera-screen.png || break
+    ask_host camera camera-screen.png vivid-frame.yuyv 320 180 360 40 && { verdict=0; break; }
+  done
+  grep . /tmp/flashenv.log
+  grep -qx 'get camera_chip -> gc0308.*' /tmp/flashenv.log || { echo "camera_chip was not read"; verdict=1; }
+  grep -q '^get camera_up -> ' /tmp/flashenv.log || { echo "camera_up was not read"; verdict=1; }
+  # camera_up: 0x10=0x5a,0x20|0x81,0x24&~0x0f,0x510=0x01 (the last one is beyond the window)
+  registers=$(for offset in 0x10 0x20 0x24 0x510; do /guest/guesttool peek $((window + offset)) 1; done | tr '\n' ' ')
+  echo "registers 0x10 0x20 0x24 0x510 after the test: $registers"
+  [ "$registers" = "5a c1 f0 aa " ] || verdict=1
+  # Ten frames make a question for the operator.
+  wait_for_run 9 1 >/dev/null 2>&1 && { echo "the camera test asked nothing"; return 1; }
+  sleep 2
+  answer_yes_with_keys && wait_for_run 9 30 && return $verdict
+}
+
+case_quicktest_audio_through_loopback() {
+  quicktest_alive || return 1
+  # The tone, three seconds of recording, 36 seconds of playback (each sample twelve times).
+  for step in "beep to start rec" "start rec" "end rec" "write done"; do
+    wait_for_lines $qt_log "$step" 1 300 || { tail $qt_log; return 1; }
+    echo "$(uptime_s) s: $step"
+  done
+  expect_printed "is not ac97" && expect_printed "Support 8 KHz , Actual Speed : 8000 " || return 1
+  sleep 2
+  answer_yes_with_keys && wait_for_run 10 30 || return 1
+  kill -TERM "$(cat /tmp/loopback.pid)"
+  wait_for_lines /tmp/loopback.out "loopback: captured" 1 30
+  cat /tmp/loopback.out
+  [ "$(wc -c < /test.wav)" -eq 48000 ] || { ls -l /test.wav; return 1; }
+  # What was played into the microphone is the recording; the recording is what was played back.
+  recorded=$(/guest/guesttool countingrun /test.wav)
+  echo "the microphone: $recorded"
+  played=$(/guest/guesttool repeatedrun /tmp/loudspeaker.raw 12 /test.wav)
+  echo "the loudspeaker: $played"
+  [ "${recorded%% *}" -ge 12000 ] && [ "${played%% *}" -ge 12000 ]
+}
+
+case_quicktest_key_test_and_leds() {
+  quicktest_alive || return 1
+  sleep 1
+  # "请在5秒内输入Menu键", then Back, VOL+ and VOL-.
+  press 139 158 115 114 || return 1   # KEY_MENU KEY_BACK KEY_VOLUMEUP KEY_VOLUMEDOWN
+  # Caps Lock's LED is written on each press.
+  press 58 && wait_for_lines /tmp/devices.log "led 1 1" 1 10 || return 1
+  press 58 && wait_for_lines /tmp/devices.log "led 1 0" 1 10 || return 1
+  grep '^led' /tmp/devices.log
+}
+
+case_quicktest_mouse_plugged_in() {
+  quicktest_alive || return 1
+  passes=$(grep -cF "[--I] mouse set TEST_PASS " $qt_log)
+  unknown=$(grep -cF "[--I] mouse set UNKNOW " $qt_log)
+  device plug mouse || return 1
+  # The uevent of the mouse's node ("mouse" in its path) makes kiosker scan the devices again.
+  wait_for_lines $qt_log "[--I] mouse set TEST_PASS " $((passes + 1)) 60 || { tail -20 $qt_log; return 1; }
+  expect_printed "input changed." && expect_printed "eventInit Success" || return 1
+  # The pointer starts in the middle of the screen; the mouse takes it to "下一项" and clicks: the
+  # first row runs, and the list, repainted, shows its first page with "鼠标" passed.
+  runs=$(grep -c '^auto run ' $qt_log)
+  device move 130 200 && device click || return 1
+  wait_for_run $((runs + 1)) 30 || return 1
+  sleep 2
+  ask_host screendump mouse-screen.png && row_colour mouse-screen.png 5 || return 1
+  echo "鼠标: $colour"
+  [ $colour = green ] || return 1
+  # Without the mouse its test waits for one again.
+  device unplug mouse || return 1
+  wait_for_lines $qt_log "[--I] mouse set UNKNOW " $((unknown + 1)) 60
+}
+
+case_quicktest_ethernet_with_cable() {
+  quicktest_alive && ask_host link nic0 up || return 1
+  sleep 2
+  # The list shows rows 0 to 6: a tap on the seventh, "以太网", runs the Ethernet test again. (On
+  # a busy machine the loop can see the press and the release too far apart for a tap: tap again.)
+  runs=$(grep -c '^auto run ' $qt_log)
+  for try in 1 2 3; do
+    device tap 160 351 || return 1
+    wait_for_lines $qt_log "auto run $((runs + 1)) " 1 10 && break
+    sleep 2
+  done
+  wait_for_run $((runs + 1)) 1 || return 1
+  wait_for_lines $qt_log "lease of 10.0.2.15 obtained" 1 60 || { tail $qt_log; return 1; }
+  # udhcpc reports the lease before its script puts the address on the interface.
+  waited=0
+  until ifconfig eth0 | grep 'inet addr:10.0.2.15 '; do
+    [ $waited -ge 100 ] && { ifconfig eth0; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+case_quicktest_screen_equals_snapshot() {
+  quicktest_alive || return 1
+  sleep 2
+  kill -USR1 "$(cat $qt_pid)"
+  wait_for_lines $qt_log "[Screen] snapshot written" 1 30 || return 1
+  send_to_host /tmp/quicktest.png quicktest-kiosker.png && screen_shows quicktest-screen.png quicktest-kiosker.png
+}
+
+# What the run left of each item, in the colours of the names on the host's screen dump (the list
+# shows rows 3 to 9 after the Ethernet test), and the verdict.
+case_quicktest_results_on_screen() {
+  verdict=0
+  row=0
+  for expected in green red grey green green green green; do   # test3 test4 鼠标 以太网 照相机 音频 按键
+    row_colour quicktest-screen.png $row || return 1
+    echo "row $((row + 3)): $colour"
+    [ "$colour" = "$expected" ] || verdict=1
+    row=$((row + 1))
+  done
+  text_colour quicktest-screen.png 320 0 800 70 || return 1
+  echo "the verdict: $colour"
+  [ "$colour" = red ] && return $verdict
+}
+
+# The power-off button, then what the device's init does next: SIGTERM to every program. kiosker
+# ends its loop and gives the console back in text mode (killed outright, it left it in graphics
+# mode: the console stayed dark).
+case_quicktest_power_off_and_end() {
+  quicktest_alive || return 1
+  device tap 710 440 || return 1
+  wait_for_lines /tmp/poweroff.log "power-off was asked" 1 30 || return 1
+  expect_console graphics || return 1
+  kill -TERM "$(cat $qt_pid)"
+  wait_for_lines $qt_status "" 1 30 || return 1
+  device quit
+  tail -3 $qt_log
+  echo "kiosker 6 ended with status $(cat $qt_status)"
+  expect_printed "[GuiRT] signal 15: the program ends" && expect_console text && [ "$(cat $qt_status)" -eq 143 ]
 }
 
 # ---------------------------------------------------------------- boot environment on the SPI-NOR board

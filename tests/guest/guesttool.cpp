@@ -1,22 +1,36 @@
 // guesttool: the guest tests' helper, built static for the device. It plays the parts that busybox
-// cannot (a datagram sender) and shows the kernel facts that the programs rely on, straight from
-// the real drivers:
+// cannot (a datagram sender, the operator's input devices, the other end of the sound loopback, the
+// flash driver's variables) and shows the kernel facts that the programs rely on, straight from the
+// real drivers:
 //   guesttool send SOCKET DELAY_MS   each line of standard input as one datagram to SOCKET
 //   guesttool fb                     the framebuffer's geometry and pixel layout
 //   guesttool evdev                  the size of an input record, read back through uinput and evdev
 //   guesttool vivid WIDTH HEIGHT     the capture format the camera driver makes of WIDTHxHEIGHT
+//   guesttool vividframe FILE        one frame as the camera test gets it (320x240 asked), the
+//                                    driver set to one frame a second and no text over the picture
 //   guesttool console                the mode of the text console (text or graphics)
-// Prints one line of findings; exit status 0 when the conversation with the driver worked.
+//   guesttool peek ADDRESS COUNT     COUNT bytes of physical memory (/dev/mem), in hexadecimal
+//   guesttool poke ADDRESS BYTE...   writes bytes to physical memory
+//   guesttool devices FIFO LOG       input devices driven by commands (guesttool_input.cpp)
+//   guesttool flashenv FILE LOG      the flash driver's boot variables (guesttool_flashenv.cpp)
+//   guesttool loopback FILE SECONDS  the other end of the sound loopback (guesttool_audio.cpp)
+//   guesttool countingrun FILE, guesttool repeatedrun FILE N RECORDING   what the loopback carried
+// Prints its findings; exit status 0 when the conversation with the driver worked.
+#include "guesttool.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <time.h>
@@ -28,28 +42,51 @@
 #include <linux/uinput.h>
 #include <linux/videodev2.h>
 
-namespace {
+using guest::fail;
+using guest::ioctlRetry;
+using guest::sleepMs;
 
-int fail(const char* what)
+int guest::fail(const char* what)
 {
     std::printf("guesttool: %s: %s\n", what, std::strerror(errno));
     return 1;
 }
 
-void sleepMs(long ms)
+void guest::sleepMs(long ms)
 {
     timespec pause{ms / 1000, (ms % 1000) * 1000000};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
 }
 
-int ioctlRetry(int fd, unsigned long request, void* argument)
+int guest::ioctlRetry(int fd, unsigned long request, void* argument)
 {
     int result;
     do result = ioctl(fd, request, argument);
     while (result < 0 && errno == EINTR);
     return result;
 }
+
+std::string guest::findEventNode(const char* name)
+{
+    std::string found;
+    DIR* dir = opendir("/dev/input");
+    if (!dir) return found;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, "event", 5) != 0) continue;
+        std::string path = std::string("/dev/input/") + entry->d_name;
+        int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        char deviceName[256] = {};
+        if (ioctlRetry(fd, EVIOCGNAME(sizeof deviceName), deviceName) >= 0 && std::strcmp(deviceName, name) == 0)
+            found = path;
+        close(fd);
+    }
+    closedir(dir);
+    return found;
+}
+
+namespace {
 
 // kiosker may still be starting: the socket is waited for, up to 60 s.
 int send(const char* path, long delayMs)
@@ -93,26 +130,6 @@ int framebuffer()
     return 0;
 }
 
-// The event node whose name is `name`, or an empty text.
-std::string findEventNode(const char* name)
-{
-    std::string found;
-    DIR* dir = opendir("/dev/input");
-    if (!dir) return found;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strncmp(entry->d_name, "event", 5) != 0) continue;
-        std::string path = std::string("/dev/input/") + entry->d_name;
-        int fd = open(path.c_str(), O_RDONLY);
-        if (fd < 0) continue;
-        char deviceName[256] = {};
-        if (ioctlRetry(fd, EVIOCGNAME(sizeof deviceName), deviceName) >= 0 && std::strcmp(deviceName, name) == 0)
-            found = path;
-        close(fd);
-    }
-    closedir(dir);
-    return found;
-}
-
 int evdev()
 {
     const char* name = "guesttool keyboard";
@@ -127,7 +144,7 @@ int evdev()
     if (ioctlRetry(uinput, UI_DEV_CREATE, nullptr) < 0) return fail("UI_DEV_CREATE");
     std::string node;
     for (int waited = 0; node.empty() && waited < 10000; waited += 50) {
-        node = findEventNode(name);
+        node = guest::findEventNode(name);
         if (node.empty()) sleepMs(50);
     }
     if (node.empty()) return fail("no event node for the uinput device");
@@ -174,6 +191,67 @@ int vivid(unsigned width, unsigned height)
     return 0;
 }
 
+// The id of vivid's control named `name` and the index of its menu item `item`; false when absent.
+bool findMenuControl(int fd, const char* name, const char* item, uint32_t& id, int& index)
+{
+    v4l2_queryctrl control{};
+    control.id = V4L2_CTRL_FLAG_NEXT_CTRL;
+    while (ioctlRetry(fd, VIDIOC_QUERYCTRL, &control) == 0) {
+        if (std::strcmp(reinterpret_cast<const char*>(control.name), name) == 0) {
+            for (int i = control.minimum; i <= control.maximum; ++i) {
+                v4l2_querymenu menu{};
+                menu.id = control.id;
+                menu.index = static_cast<uint32_t>(i);
+                if (ioctlRetry(fd, VIDIOC_QUERYMENU, &menu) == 0 &&
+                    std::strcmp(reinterpret_cast<const char*>(menu.name), item) == 0) {
+                    id = control.id;
+                    index = i;
+                    return true;
+                }
+            }
+            return false;
+        }
+        control.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
+    }
+    return false;
+}
+
+// The driver keeps its frame interval and controls between openings: the camera test, which sets
+// neither, then gets a still picture, once a second.
+int vividFrame(const char* path)
+{
+    int fd = open("/dev/video0", O_RDWR);
+    if (fd < 0) return fail("/dev/video0");
+    uint32_t osd = 0;
+    int none = 0;
+    if (!findMenuControl(fd, "OSD Text Mode", "None", osd, none)) return fail("no control \"OSD Text Mode\" with \"None\"");
+    v4l2_control noText{osd, none};
+    if (ioctlRetry(fd, VIDIOC_S_CTRL, &noText) < 0) return fail("VIDIOC_S_CTRL");
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    format.fmt.pix.width = 320;
+    format.fmt.pix.height = 240;
+    format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+    if (ioctlRetry(fd, VIDIOC_S_FMT, &format) < 0) return fail("VIDIOC_S_FMT");
+    v4l2_streamparm rate{};
+    rate.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    rate.parm.capture.timeperframe = {1, 1};
+    if (ioctlRetry(fd, VIDIOC_S_PARM, &rate) < 0) return fail("VIDIOC_S_PARM");
+    std::vector<uint8_t> frame(format.fmt.pix.sizeimage);
+    ssize_t got;
+    do got = read(fd, frame.data(), frame.size());
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return fail("read /dev/video0");
+    FILE* out = std::fopen(path, "wb");
+    if (!out || std::fwrite(frame.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) return fail(path);
+    std::fclose(out);
+    std::printf("vivid frame %ux%u bytesperline=%u, %zd bytes; %u/%u s a frame\n", format.fmt.pix.width, format.fmt.pix.height,
+                format.fmt.pix.bytesperline, got, rate.parm.capture.timeperframe.numerator,
+                rate.parm.capture.timeperframe.denominator);
+    close(fd);
+    return 0;
+}
+
 int console()
 {
     int fd = open("/dev/tty0", O_RDONLY);
@@ -185,9 +263,43 @@ int console()
     return 0;
 }
 
+// Physical memory at `address`, `count` bytes of it, mapped through /dev/mem.
+uint8_t* mapPhysical(unsigned long address, size_t count, int& fd, size_t& length)
+{
+    fd = open("/dev/mem", O_RDWR | O_SYNC);
+    if (fd < 0) return nullptr;
+    const unsigned long page = address & ~0xfffUL;
+    length = address - page + count;
+    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(page));
+    return map == MAP_FAILED ? nullptr : static_cast<uint8_t*>(map) + (address - page);
+}
+
+int peek(unsigned long address, size_t count)
+{
+    int fd;
+    size_t length;
+    volatile uint8_t* bytes = mapPhysical(address, count, fd, length);
+    if (!bytes) return fail("/dev/mem");
+    for (size_t i = 0; i < count; ++i) std::printf("%s%02x", i ? " " : "", bytes[i]);
+    std::printf("\n");
+    return 0;
+}
+
+int poke(unsigned long address, int count, char** values)
+{
+    int fd;
+    size_t length;
+    volatile uint8_t* bytes = mapPhysical(address, static_cast<size_t>(count), fd, length);
+    if (!bytes) return fail("/dev/mem");
+    for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(std::strtoul(values[i], nullptr, 16));
+    return 0;
+}
+
 int usage()
 {
-    std::printf("usage: guesttool send SOCKET DELAY_MS | fb | evdev | vivid WIDTH HEIGHT | console\n");
+    std::printf("usage: guesttool send SOCKET DELAY_MS | fb | evdev | vivid WIDTH HEIGHT | vividframe FILE | console |\n"
+                "  peek ADDRESS COUNT | poke ADDRESS BYTE... | devices FIFO LOG | flashenv FILE LOG |\n"
+                "  loopback FILE SECONDS | countingrun FILE | repeatedrun FILE N RECORDING\n");
     return 2;
 }
 
@@ -197,11 +309,19 @@ int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) return usage();
-    std::string command = argv[1];
+    const std::string command = argv[1];
     if (command == "send" && argc == 4) return send(argv[2], std::atol(argv[3]));
     if (command == "fb" && argc == 2) return framebuffer();
     if (command == "evdev" && argc == 2) return evdev();
     if (command == "console" && argc == 2) return console();
     if (command == "vivid" && argc == 4) return vivid(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (command == "vividframe" && argc == 3) return vividFrame(argv[2]);
+    if (command == "peek" && argc == 4) return peek(std::strtoul(argv[2], nullptr, 0), std::strtoul(argv[3], nullptr, 0));
+    if (command == "poke" && argc >= 4) return poke(std::strtoul(argv[2], nullptr, 0), argc - 3, argv + 3);
+    if (command == "devices" && argc == 4) return guest::devices(argv[2], argv[3]);
+    if (command == "flashenv" && argc == 4) return guest::flashEnv(argv[2], argv[3]);
+    if (command == "loopback" && argc == 4) return guest::loopback(argv[2], std::atol(argv[3]));
+    if (command == "countingrun" && argc == 3) return guest::countingRun(argv[2]);
+    if (command == "repeatedrun" && argc == 5) return guest::repeatedRun(argv[2], std::atoi(argv[3]), argv[4]);
     return usage();
 }

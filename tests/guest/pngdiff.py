@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Compares two PNG pictures pixel by pixel (8-bit grey, RGB or RGBA, not interlaced; alpha is not
-compared). Python's standard library only, so the host needs nothing more.
+compared), and counts the quick test's text colours in a part of one. Python's standard library
+only, so the host needs nothing more.
 
   pngdiff.py A.png B.png    prints "ok" or what differs; exit status 0 when they are equal
 
@@ -76,6 +77,49 @@ def write(path, width, height, rows):
 
     pathlib.Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                                    + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def rgb565(colour):
+    """The 8-bit channels that the framebuffer shows for an RGB565 colour."""
+    return ((colour >> 11 & 0x1F) * 255 // 31, (colour >> 5 & 0x3F) * 255 // 63, (colour & 0x1F) * 255 // 31)
+
+
+# The names' colours of passed, failed and untested items in the quick test's list.
+TEXT_COLOURS = {"green": rgb565(0x5D82), "red": rgb565(0xF800), "grey": rgb565(0x5ACB)}
+
+
+def text_colours(path, left, top, right, bottom):
+    """"ok green G red R grey D": how many pixels of (left, top)-(right, bottom), right and bottom
+    excluded, have the full text colour of a passed, failed or untested item."""
+    try:
+        width, height, rows = read(path)
+    except (OSError, ValueError, TypeError, zlib.error) as error:
+        return f"unreadable {error}"
+    counts = {name: 0 for name in TEXT_COLOURS}
+    for y in range(max(top, 0), min(bottom, height)):
+        for x in range(max(left, 0), min(right, width)):
+            for name, colour in TEXT_COLOURS.items():
+                if rows[y][x] == colour:
+                    counts[name] += 1
+    return "ok " + " ".join(f"{name} {count}" for name, count in counts.items())
+
+
+def compare_region(path, x, y, expected_rows):
+    """"ok" when the picture at `path` shows `expected_rows` (rows of (r, g, b)) with its top left
+    corner at (x, y); else one line that says how it differs."""
+    try:
+        width, height, rows = read(path)
+    except (OSError, ValueError, TypeError, zlib.error) as error:
+        return f"unreadable {error}"
+    h, w = len(expected_rows), len(expected_rows[0])
+    if x + w > width or y + h > height:
+        return f"differ: a {w}x{h} picture at ({x},{y}) does not fit the {width}x{height} screen"
+    differing = [(i, j) for j in range(h) for i in range(w) if rows[y + j][x + i] != expected_rows[j][i]]
+    if not differing:
+        return "ok"
+    i, j = differing[0]
+    return (f"differ in {len(differing)} of {w * h} pixels; first at ({x + i},{y + j}): "
+            f"{rows[y + j][x + i]} and {expected_rows[j][i]}")
 
 
 def describe(path_a, path_b):

@@ -6,8 +6,16 @@ console in a log, and answers the guest's requests, which arrive as console line
   @host file NAME            the base64 lines that follow, up to "@end", written to OUTDIR/NAME
   @host compare A B          A and B (PNG files in OUTDIR) pixel by pixel; answer "ok" or "differ ..."
   @host kill MILLISECONDS    qemu is killed that long after the request, as a power cut would
+  @host link DEVICE up|down  the network device's cable plugged in or pulled out (QMP set_link)
+  @host camera DUMP FRAME W H X Y
+                             whether DUMP (PNG in OUTDIR) shows the YUYV frame FRAME (in OUTDIR,
+                             W x H) converted as the camera test converts it, at X, Y; "ok" or "differ ..."
+  @host colours DUMP X0 Y0 X1 Y1
+                             "ok green G red R grey D": the pixels of the quick test's text colours
+                             (passed, failed, untested) in that rectangle of DUMP
 
-Answers go back as one line on the console's input. The guest's last words are its report line
+Answers go back as one line on the console's input; "ok" (followed by what was asked for) when the
+request worked. The guest's last words are its report line
 "N passed, M failed"; this program ends with qemu and exits 0 when qemu ended by itself or was
 killed on request, 1 on a time-out or when qemu could not start.
 
@@ -29,6 +37,7 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import camera_frame  # noqa: E402
 import pngdiff  # noqa: E402
 
 BASE64_LINE = re.compile(r"[A-Za-z0-9+/=]+")
@@ -52,8 +61,8 @@ class Qmp:
         json.loads(self.stream.readline())  # greeting
         self.command("qmp_capabilities")
 
-    def command(self, name, **arguments):
-        self.stream.write(json.dumps({"execute": name, "arguments": arguments}) + "\n")
+    def command(self, execute, **arguments):
+        self.stream.write(json.dumps({"execute": execute, "arguments": arguments}) + "\n")
         self.stream.flush()
         while True:
             reply = json.loads(self.stream.readline())
@@ -71,12 +80,13 @@ class Boot:
         self.log = open(args.log, "w", encoding="utf-8", errors="replace")
         self.killed_on_request = False
         self.timed_out = False
+        self.echo_paused = False  # a file's lines go to the log only
 
     def note(self, text):
         line = f"[{time.monotonic() - self.start:7.1f}s] {text}"
         self.log.write(line + "\n")
         self.log.flush()
-        if self.args.echo:
+        if self.args.echo and not self.echo_paused:
             print(line, flush=True)
 
     def answer(self, text):
@@ -99,17 +109,27 @@ class Boot:
             self.answer("ok" if error is None else f"failed {error}")
         elif what == "file" and len(words) == 2:
             chunks = []
+            self.echo_paused = True
             for line in lines:
                 if line == "@end":
                     break
                 if BASE64_LINE.fullmatch(line):  # a kernel message may come in between
                     chunks.append(line)
+            self.echo_paused = False
             (self.outdir / words[1]).write_bytes(base64.b64decode("".join(chunks)))
             self.answer("ok")
         elif what == "compare" and len(words) == 3:
             self.answer(pngdiff.describe(self.outdir / words[1], self.outdir / words[2]))
         elif what == "kill" and len(words) == 2:
             self.kill_later(int(words[1]))
+        elif what == "link" and len(words) == 3 and words[2] in ("up", "down"):
+            error = self.qmp.command("set_link", name=words[1], up=words[2] == "up")
+            self.answer("ok" if error is None else f"failed {error}")
+        elif what == "camera" and len(words) == 7:
+            width, height, x, y = (int(word) for word in words[3:])
+            self.answer(camera_frame.describe(self.outdir / words[1], self.outdir / words[2], width, height, x, y))
+        elif what == "colours" and len(words) == 6:
+            self.answer(pngdiff.text_colours(self.outdir / words[1], *(int(word) for word in words[2:])))
         else:
             self.answer(f"unknown request {' '.join(words)}")
 
@@ -137,8 +157,8 @@ class Boot:
                     continue
                 try:
                     self.request(line.split()[1:], lines)
-                except (OSError, ValueError) as error:  # the guest waits for an answer all the same
-                    self.answer(f"failed {error}")
+                except Exception as error:  # noqa: BLE001 -- the guest waits for an answer all the same
+                    self.answer(f"failed {type(error).__name__}: {error}")
         except (OSError, ValueError) as error:
             self.note(f"host: {error}")
             for _ in self.console_lines():  # what qemu says about it

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <linux/kd.h>
+#include <string>
 
 using fake::FakeFramebuffer;
 using fake::FakeKernel;
@@ -185,6 +187,27 @@ TEST_F(FbdevTest, TheConsoleIsInGraphicsModeWhileTheDisplayIsOpen)
     }
     EXPECT_EQ(console->mode, KD_TEXT);
     EXPECT_EQ(kernel.openCount(), 0);
+}
+
+// On a real kernel the console stays in graphics mode after a killed program: init's SIGTERM at
+// power-off (or ^C) must end the loop so that the display is given back.
+TEST_F(FbdevTest, TheSignalsThatEndTheProgramEndTheLoopAndTheConsoleComesBack)
+{
+    plug(32, 32, 16);
+    auto console = std::make_shared<FakeConsole>();
+    kernel.add(root.file("dev/tty0"), console);
+    for (int signal : {SIGTERM, SIGINT}) {
+        {
+            testsupport::GuiHarness<> gui(open());
+            EXPECT_EQ(console->mode, KD_GRAPHICS);
+            StdoutCapture captured;
+            raise(signal);
+            EXPECT_EQ(gui.app().run(), 128 + signal);
+            EXPECT_NE(captured.finish().find("[GuiRT] signal " + std::to_string(signal) + ": the program ends"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(console->mode, KD_TEXT) << signal;
+    }
 }
 
 TEST_F(FbdevTest, TheMappingIsReleasedWithTheDisplay)

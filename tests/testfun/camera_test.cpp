@@ -1,10 +1,11 @@
 // The whole camera test on fake drivers: the boot variables from the flash driver, the registers
 // in /dev/mem, the capture device, and the picture in the framebuffer.
-#include "envstore/kernelstore.h"
+#include "fake_flash_env.h"
 #include "fake_framebuffer.h"
 #include "fake_mem.h"
 #include "fake_v4l2.h"
 #include "gui_harness.h"
+#include "instant_wait_kernel.h"
 #include "temp_dir.h"
 #include "testfun/camera.h"
 
@@ -26,26 +27,6 @@ using fake::FakeV4l2;
 using Requests = std::vector<std::string>;
 
 constexpr uint64_t kRegisterWindow = 0xD8110000;
-
-// kiosker's flash driver: answers environment reads from a table.
-class EnvDriver : public fake::FakeDevice {
-public:
-    std::map<std::string, std::string> vars;
-
-    int ioctl(int, unsigned long request, void* arg) override
-    {
-        auto* record = static_cast<EnvRequest*>(arg);
-        auto it = vars.find(record->name);
-        if (request != KIOSKER_MEMGETENV || it == vars.end()) {
-            errno = ENOENT;
-            return -1;
-        }
-        std::memset(record->value, 0, sizeof record->value);
-        std::memcpy(record->value, it->second.data(), std::min(it->second.size(), sizeof record->value - 1));
-        record->length = static_cast<uint32_t>(it->second.size());
-        return 0;
-    }
-};
 
 class CountingLog : public Log {
 public:
@@ -94,7 +75,7 @@ public:
     std::shared_ptr<FakeV4l2> camera = std::make_shared<FakeV4l2>();
     std::shared_ptr<FakeFramebuffer> screen = std::make_shared<FakeFramebuffer>(800, 480, 32);
     std::shared_ptr<FakeMem> mem = std::make_shared<FakeMem>(kRegisterWindow, 0x55);
-    std::shared_ptr<EnvDriver> env = std::make_shared<EnvDriver>();
+    std::shared_ptr<fake::FakeFlashEnv> env = std::make_shared<fake::FakeFlashEnv>();
 
 private:
     testsupport::TempDir m_root;

@@ -5,7 +5,7 @@
 // The requests encode a size of one int but carry a record of seven: the driver copies the whole
 // 28-byte record in (CAL_START, CAL_DONE) and out (RAWDATA), as the real driver does.
 //
-// Needs nothing of the test framework, so the simulated board can put it behind its kernel too.
+// The simulated board puts it behind its kernel too, under its touch panel (touch_panel.h).
 #pragma once
 
 #include "fake_kernel.h"

@@ -1,9 +1,9 @@
-// A video capture driver (memory-mapped streaming) for FakeKernel, delivering frames of colour bars,
-// and a FakeKernel whose waits never block.
+// A video capture driver (memory-mapped streaming) for FakeKernel, delivering frames of colour bars.
 //
 // Frames arrive at once: while streaming, every queued buffer is filled and ready to dequeue, until
-// the camera stalls. Each buffer ends right before an inaccessible page, so that reading past its
-// length faults.
+// the camera stalls. A camera with a pace of its own (the simulated board's) delivers them one at a
+// time when told to instead. Each buffer ends right before an inaccessible page, so that reading past
+// its length faults.
 #pragma once
 
 #include "fake_kernel.h"
@@ -40,7 +40,9 @@ public:
     bool semiPlanar = false;      // frames as a plane of luma, then a plane of chroma pairs
     int failQueryIndex = -1;      // QUERYBUF of this index is refused
     int badIndexFrame = -1;       // this dequeue (counted from 0) reports an index out of range
-    int stallAfter = -1;          // frames delivered before the camera stops; -1: never
+    int stallAfter = -1;          // frames a stream delivers before the camera stops; -1: never
+    uint32_t barShift = 0;        // pixels the bars move to the right from one frame to the next
+    bool framesOnDemand = false;  // frames come with deliverFrame() only
     int interruptions = 0;        // every request first fails this many times with EINTR
 
     // What happened: requests answered (refused ones marked), mappings, unmappings and closes,
@@ -53,6 +55,10 @@ public:
     int mapped() const;
     // The format in force.
     const v4l2_pix_format& format() const { return m_format; }
+    bool streaming() const { return m_streaming; }
+    // Fills the first queued buffer with the next frame, while streaming and not stalled; whether
+    // it did.
+    bool deliverFrame();
 
     int onOpen(int fd, int flags) override;
     void onClose(int fd) override;
@@ -80,20 +86,11 @@ private:
     std::deque<uint32_t> m_queued;
     std::deque<uint32_t> m_done;
     bool m_streaming = false;
-    int m_delivered = 0;
+    int m_delivered = 0;  // in this stream
+    uint32_t m_frames = 0;  // in all, for the bars' place
     int m_dequeued = 0;
     int m_pendingInterruptions = 0;
     int m_fd = -1;
-};
-
-// A FakeKernel whose waits never block: a poll that finds nothing ready returns 0 at once, as if its
-// time-out had passed, and records that time-out. The next `interruptWaits` polls fail with EINTR.
-class InstantWaitKernel : public FakeKernel {
-public:
-    int interruptWaits = 0;
-    std::vector<int> timedOut;
-
-    int poll(struct pollfd* fds, nfds_t count, int timeoutMs) override;
 };
 
 }  // namespace fake

@@ -131,6 +131,8 @@ int FakeOss::open(const char* name, int fd, int flags)
     if (dsp) {
         m_dspFd = fd;
         m_recordedTotal = 0;
+        m_format = Format{};
+        m_heard.clear();  // what an earlier open played is long gone
     }
     m_openModes[fd] = flags & O_ACCMODE;
     return 0;
@@ -169,7 +171,8 @@ ssize_t FakeOss::write(int fd, const void* buf, size_t len)
     if (m_writeLimit) len = std::min(len, m_writeLimit);
     len = std::min(len, m_playLimit - std::min(m_playLimit, m_playedTotal));
     count(Transfer::Play, len);
-    m_played.back().append(static_cast<const char*>(buf), len);
+    if (m_keepHistory) m_played.back().append(static_cast<const char*>(buf), len);
+    if (m_playListener) m_playListener(m_format, static_cast<const unsigned char*>(buf), len);
     if (m_loopback) m_heard.append(static_cast<const char*>(buf), len);
     m_playedTotal += len;
     return static_cast<ssize_t>(len);
@@ -188,17 +191,23 @@ int FakeOss::ioctl(int, unsigned long request, void* arg)
     auto answer = m_answers.find(request);
     if (answer != m_answers.end()) *value = answer->second;
     note(line + std::to_string(*value));
+    switch (request) {
+    case SNDCTL_DSP_SETFMT: m_format.sampleFormat = *value; break;
+    case SNDCTL_DSP_CHANNELS: m_format.channels = *value; break;
+    case SNDCTL_DSP_SPEED: m_format.rate = *value; break;
+    }
     return 0;
 }
 
 void FakeOss::note(const std::string& line)
 {
-    m_log.push_back(line);
+    if (m_keepHistory) m_log.push_back(line);
     m_transfer = Transfer::None;
 }
 
 void FakeOss::count(Transfer transfer, size_t bytes)
 {
+    if (!m_keepHistory) return;
     if (m_transfer != transfer) {
         m_log.emplace_back();
         if (transfer == Transfer::Play) m_played.emplace_back();

@@ -110,6 +110,7 @@ int FakeV4l2::answer(unsigned long request, void* arg)
             return -1;
         }
         m_streaming = on;
+        if (on) m_delivered = 0;
         if (!on) {
             m_queued.clear();
             m_done.clear();
@@ -217,14 +218,23 @@ int FakeV4l2::dequeueBuffer(v4l2_buffer& buffer)
     return 0;
 }
 
+bool FakeV4l2::deliverFrame()
+{
+    if (!m_streaming || m_queued.empty() || (stallAfter >= 0 && m_delivered >= stallAfter)) return false;
+    fill(*m_buffers[m_queued.front()]);
+    m_done.push_back(m_queued.front());
+    m_queued.pop_front();
+    ++m_delivered;
+    ++m_frames;
+    if (m_fd >= 0) setReadable(m_fd, true);
+    return true;
+}
+
 void FakeV4l2::deliver()
 {
-    while (m_streaming && !m_queued.empty() && (stallAfter < 0 || m_delivered < stallAfter)) {
-        fill(*m_buffers[m_queued.front()]);
-        m_done.push_back(m_queued.front());
-        m_queued.pop_front();
-        ++m_delivered;
-    }
+    if (!framesOnDemand)
+        while (deliverFrame()) {
+        }
     if (m_fd >= 0) setReadable(m_fd, m_streaming && !m_done.empty());
 }
 
@@ -233,13 +243,17 @@ void FakeV4l2::fill(Buffer& buffer) const
     const uint32_t width = m_format.width & ~1u;
     const uint32_t height = m_format.height;
     const size_t line = m_format.bytesperline;
+    if (width == 0) return;
+    // Pixel x shows what pixel x - shift showed in the first frame; pairs keep their place.
+    const uint32_t shift = static_cast<uint32_t>(uint64_t{barShift} * m_frames % width) & ~1u;
+    auto barOf = [&](uint32_t x) -> const Yuv& { return kBars[barAt((x + width - shift) % width, width)]; };
     std::memset(buffer.start, 0xEE, buffer.length);  // padding shows as a colour of its own
     if (semiPlanar) {
         const size_t planeLine = line / 2;
         uint8_t* chromaPlane = buffer.start + planeLine * height;
         for (uint32_t row = 0; row < height; ++row)
             for (uint32_t x = 0; x < width; x += 2) {
-                const Yuv& bar = kBars[barAt(x, width)];
+                const Yuv& bar = barOf(x);
                 buffer.start[row * planeLine + x] = buffer.start[row * planeLine + x + 1] = bar.y;
                 chromaPlane[row * planeLine + x] = bar.u;
                 chromaPlane[row * planeLine + x + 1] = bar.v;
@@ -248,7 +262,7 @@ void FakeV4l2::fill(Buffer& buffer) const
     }
     for (uint32_t row = 0; row < height; ++row)
         for (uint32_t x = 0; x < width; x += 2) {
-            const Yuv& bar = kBars[barAt(x, width)];
+            const Yuv& bar = barOf(x);
             uint8_t* pair = buffer.start + row * line + x * 2;
             pair[0] = bar.y;
             pair[1] = bar.u;
@@ -292,18 +306,6 @@ void FakeV4l2::freeBuffers()
     m_buffers.clear();
     m_queued.clear();
     m_done.clear();
-}
-
-int InstantWaitKernel::poll(struct pollfd* fds, nfds_t count, int timeoutMs)
-{
-    if (interruptWaits > 0) {
-        --interruptWaits;
-        errno = EINTR;
-        return -1;
-    }
-    int ready = FakeKernel::poll(fds, count, 0);
-    if (ready == 0) timedOut.push_back(timeoutMs);
-    return ready;
 }
 
 }  // namespace fake

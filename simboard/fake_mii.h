@@ -27,6 +27,8 @@ public:
     };
 
     explicit FakeMiiPhy(uint16_t basicStatus, uint16_t address = 1) : m_basicStatus(basicStatus), m_address(address) {}
+    // What the basic status register reads from now on (a cable plugged or pulled).
+    void setBasicStatus(uint16_t basicStatus) { m_basicStatus = basicStatus; }
     // `request` fails with `error`.
     void refuse(unsigned long request, int error = EOPNOTSUPP) { m_refused[request] = error; }
     // socket() fails.

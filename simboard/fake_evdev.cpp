@@ -53,11 +53,16 @@ std::string evdevBytes(const std::vector<EvdevRecord>& records)
     return bytes;
 }
 
-std::shared_ptr<FakeEvdev> FakeEvdev::keyboard(const std::string& name)
+FakeEvdev::Description FakeEvdev::keyboardDescription(const std::string& name)
 {
     Description d{name, {EV_KEY, EV_MSC, EV_LED, EV_REP}, {}, {}, {}, {LED_NUML, LED_CAPSL, LED_SCROLLL}};
     for (int code = KEY_ESC; code <= KEY_MICMUTE; ++code) d.keys.push_back(code);
-    return std::make_shared<FakeEvdev>(d);
+    return d;
+}
+
+std::shared_ptr<FakeEvdev> FakeEvdev::keyboard(const std::string& name)
+{
+    return std::make_shared<FakeEvdev>(keyboardDescription(name));
 }
 
 std::shared_ptr<FakeEvdev> FakeEvdev::mouse(const std::string& name)

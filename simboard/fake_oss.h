@@ -1,6 +1,6 @@
 // A fake OSS sound card behind the kernel seam: a "/dev/dsp" that plays and records and a
-// "/dev/mixer", served at the paths given to install(). It holds no test framework, so that the
-// simulated board can run it as well as the tests.
+// "/dev/mixer", served at the paths given to install(); the tests' sound card and the simulated
+// board's.
 //
 // Like the drivers, it lets one descriptor at a time open the dsp (others get EBUSY) and refuses
 // reads and writes that the open mode does not allow (EBADF). Each request is answered with the
@@ -15,7 +15,8 @@
 //   play 2444                         (bytes played by consecutive writes)
 //   record 48000                      (bytes recorded by consecutive reads)
 //
-// and what each "play" line played, in order.
+// and what each "play" line played, in order. The simulated board, which runs for hours, keeps none
+// of it and hands what is played to a listener of its own instead.
 #pragma once
 
 #include "fake_kernel.h"
@@ -23,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <linux/soundcard.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +37,16 @@ public:
     // Fills `len` bytes of capture from the byte `offset` of the recorded stream on; each open of
     // the dsp starts a new stream.
     using CaptureSource = std::function<void(uint64_t offset, unsigned char* out, size_t len)>;
+
+    // The format in force on the dsp: what the requests set, from the driver's defaults at every
+    // open (8-bit unsigned, one channel, 8000 samples a second).
+    struct Format {
+        int sampleFormat = AFMT_U8;
+        int channels = 1;
+        int rate = 8000;
+    };
+    // Hears every write that plays, with the format it plays in.
+    using PlayListener = std::function<void(const Format& format, const unsigned char* bytes, size_t len)>;
 
     FakeOss();
     FakeOss(const FakeOss&) = delete;
@@ -57,9 +69,14 @@ public:
     void failCapture(int error);
     // What the microphone hears; by default signal().
     void setCapture(CaptureSource source);
-    // The microphone hears what the card plays, each byte once and in order, and silence (zero)
-    // while nothing played is waiting.
+    // The microphone hears what the card plays since the dsp was opened, each byte once and in
+    // order, and silence (zero) while nothing played is waiting.
     void loopBack();
+
+    // Keeps no log and nothing played from now on.
+    void forgetHistory() { m_keepHistory = false; }
+    void setPlayListener(PlayListener listener) { m_playListener = std::move(listener); }
+    const Format& format() const { return m_format; }
 
     // The card's own signal: a 16-bit little-endian sawtooth that does not repeat within 65536
     // samples, so that a lost, doubled or shifted byte shows. Its bytes from `offset` on.
@@ -93,6 +110,9 @@ private:
     uint64_t m_recordedTotal = 0;  // since the dsp was opened
     CaptureSource m_capture;
     bool m_loopback = false;
+    Format m_format;
+    bool m_keepHistory = true;
+    PlayListener m_playListener;
     std::string m_heard;  // played in loopback, not yet recorded
     Transfer m_transfer = Transfer::None;  // what the last line of the log counts
     size_t m_transferBytes = 0;

@@ -4,7 +4,7 @@
 // events were lost while nobody read). It keeps the address the socket was bound to and the receive
 // buffer asked for.
 //
-// Needs no test framework: the simulated board can send the same events.
+// The simulated board sends the same events when its mouse comes and goes (board.h).
 #pragma once
 
 #include "fake_kernel.h"

@@ -8,7 +8,7 @@
 // type-A reports, and a device with position axes but no touch major (a tablet, not a touch screen).
 // EvdevNodes puts devices under a device root's dev/input, where a directory listing finds them.
 //
-// Needs no test framework: the simulated board can drive the same devices.
+// The simulated board drives the same devices (board.h).
 #pragma once
 
 #include "fake_kernel.h"
@@ -44,6 +44,7 @@ public:
 
     explicit FakeEvdev(Description description) : m_description(std::move(description)) {}
 
+    static Description keyboardDescription(const std::string& name);
     static std::shared_ptr<FakeEvdev> keyboard(const std::string& name = "fake keyboard");
     static std::shared_ptr<FakeEvdev> mouse(const std::string& name = "fake mouse");
     static std::shared_ptr<FakeEvdev> touchScreen(const std::string& name = "fake touch screen");

@@ -1,0 +1,26 @@
+// What the parts of guesttool share: failure lines, pauses and retried requests.
+#pragma once
+
+#include <string>
+
+namespace guest {
+
+// Prints "guesttool: <what>: <system error>" and gives 1, the failing exit status.
+int fail(const char* what);
+
+void sleepMs(long ms);
+
+// ioctl, repeated while a signal interrupts it.
+int ioctlRetry(int fd, unsigned long request, void* argument);
+
+// The event node (/dev/input/eventN) of the input device named `name`, or an empty text.
+std::string findEventNode(const char* name);
+
+// The subcommands that live in their own files.
+int devices(const char* fifo, const char* log);                           // guesttool_input.cpp
+int flashEnv(const char* variables, const char* log);                     // guesttool_flashenv.cpp
+int loopback(const char* captured, long seconds);                         // guesttool_audio.cpp
+int countingRun(const char* recording);                                   // guesttool_audio.cpp
+int repeatedRun(const char* captured, int repeat, const char* recording); // guesttool_audio.cpp
+
+}  // namespace guest
