@@ -131,6 +131,9 @@ SimulatedBoard::SimulatedBoard(BoardSetup setup)
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(node("/dev/input"), ignored))
         if (entry.path().filename().string().rfind("event", 0) == 0) fs::remove(entry.path(), ignored);
+    // The program writes its LED records to every input device on each rescan, for as long as it runs.
+    for (fake::FakeEvdev* device : {m_keys.get(), m_touchScreen.get(), static_cast<fake::FakeEvdev*>(m_keyboard.get()), m_mouse.get()})
+        device->keepOnlyLastWrite();
     m_nodes.plug("event0", m_keys);
     m_nodes.plug("event1", m_touchScreen);
     m_nodes.plug("event2", m_keyboard);

@@ -108,9 +108,8 @@ ssize_t Vibrator::write(int, const void* buf, size_t len)
 
 ssize_t Keyboard::write(int fd, const void* buf, size_t len)
 {
-    const size_t before = writes().size();
     ssize_t written = FakeEvdev::write(fd, buf, len);
-    if (writes().size() == before) return written;
+    if (written < 0) return written;
     const unsigned old = m_leds;
     for (const fake::EvdevRecord& record : writes().back().records) {
         if (record.type != EV_LED || record.code > LED_SCROLLL) continue;

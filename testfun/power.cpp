@@ -3,7 +3,11 @@
 #include "testfun/devfile.h"
 #include "testfun/power_texts.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 
 namespace {
@@ -13,9 +17,16 @@ constexpr int kMotorMs = 5;
 
 int parseSupplyPower(const char* answer)
 {
-    int value = SUPPLY_UNKNOWN;
-    if (std::sscanf(answer, "supply_power=%d", &value) != 1) value = SUPPLY_UNKNOWN;
-    return value;
+    static const char kKey[] = "supply_power=";
+    if (std::strncmp(answer, kKey, sizeof kKey - 1) != 0) return SUPPLY_UNKNOWN;
+    const char* number = answer + sizeof kKey - 1;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(number, &end, 10);
+    // Read as %d would, except that a number beyond int is no supply: wrapped around, a huge one
+    // could come out as a known supply.
+    if (end == number || errno == ERANGE || value < INT_MIN || value > INT_MAX) return SUPPLY_UNKNOWN;
+    return static_cast<int>(value);
 }
 
 int TestBattery::execute(Log* log)

@@ -106,6 +106,26 @@ TEST_F(Board, TheWindowsInputReachesTheBoardsDevices)
     for (int fd : {keys, touch, keyboard, uevents}) sysio::kernel().close(fd);
 }
 
+// The program's rescans open every input device and write its LED records to each, for as long as
+// it runs: the board keeps the keyboard's LEDs, and not a record of every write and open.
+TEST_F(Board, RescansOfTheInputDevicesLeaveNoGrowingRecord)
+{
+    const std::string numLockOn = fake::evdevBytes({{EV_LED, LED_NUML, 1}});
+    const std::string capsLockOn = fake::evdevBytes({{EV_LED, LED_CAPSL, 1}});
+    for (int rescan = 0; rescan < 100; ++rescan)
+        for (const char* node : {"/dev/input/event0", "/dev/input/event1", "/dev/input/event2"}) {
+            const int fd = open(node);
+            ASSERT_GE(fd, 0) << node;
+            const std::string& led = rescan % 2 ? capsLockOn : numLockOn;
+            EXPECT_EQ(sysio::kernel().write(fd, led.data(), led.size()), static_cast<ssize_t>(led.size()));
+            sysio::kernel().close(fd);
+        }
+    EXPECT_TRUE(board.keyboard().led(LED_NUML));
+    EXPECT_TRUE(board.keyboard().led(LED_CAPSL));
+    EXPECT_EQ(board.keyboard().writes().size(), 1u);
+    EXPECT_TRUE(board.keyboard().openFlags().empty());
+}
+
 TEST_F(Board, CommandsRunInOrderWithTheirWaitsAsTheProgramWaits)
 {
     const int touch = open("/dev/input/event1");

@@ -19,6 +19,12 @@ TEST(ParseSupplyPower, ReadsTheValueOrZero)
         {"supply_power=2\n", 2},
         {"supply_power=0\nbattery_level=80\n", 0},
         {"supply_power=-3", -3},
+        {"supply_power= 2", 2},
+        {"supply_power=2147483647", 2147483647},
+        // Beyond int: no supply, never a wrapped-around one (4294967297 would read as 1).
+        {"supply_power=4294967297", 0},
+        {"supply_power=-4294967294", 0},
+        {"supply_power=1222222222222222222222222222222222", 0},
         {"supply_power=", 0},
         {"supply_power=x", 0},
         {" supply_power=1", 0},
