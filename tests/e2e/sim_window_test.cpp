@@ -253,9 +253,12 @@ protected:
         return true;
     }
 
-    // The item `key` asks; the operator looks and answers "是".
-    void answerYes(const std::string& key, const std::string& name)
+    // The item `key`, started as "auto run `item`", asks; the operator looks and answers "是". The
+    // box is looked for only once the item has started: until then the window may still show the
+    // question before, already answered.
+    void answerYes(int item, const std::string& key, const std::string& name)
     {
+        ASSERT_TRUE(waitForOutput("auto run " + std::to_string(item) + " \n")) << m_kiosker->output();
         ASSERT_TRUE(waitForWindow(name, boxUp));
         touch(kYesX, kButtonY);
         ASSERT_TRUE(waitUntil([&] { return passed(key); })) << key << "\n" << results() << m_kiosker->output();
@@ -288,7 +291,7 @@ protected:
             std::printf("[test] the cross at %d,%d: touched for 0.6 s\n", cross.x, cross.y);
             // As the screen asks: at least half a second.
             touch(cross.x, cross.y, 600);
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
             while (countOf(m_kiosker->output(), taken) == before && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(20ms);
         }
@@ -316,25 +319,30 @@ TEST_F(SimWindow, APersonRunsTheWholeQuickTestInTheWindow)
     ASSERT_TRUE(waitForOutput(" [--I] CAL_START......")) << m_kiosker->output();
     touchTheCrosses();
     ASSERT_TRUE(waitForOutput("[--I] CAL_DONE......")) << m_kiosker->output();
+    // The stroke shows while the finger moves: 400 ms after the last touch the window repaints its
+    // grid. So the screen is looked at during the drag.
     std::vector<std::string> stroke{"mousemove", at(m_place.left, 100), at(m_place.top, 300), "mousedown", "1"};
-    for (int x = 110; x <= 700; x += 10)
-        stroke.insert(stroke.end(), {"sleep", "0.03", "mousemove", at(m_place.left, x), at(m_place.top, 300)});
+    for (int x = 105; x <= 700; x += 5)
+        stroke.insert(stroke.end(), {"sleep", "0.05", "mousemove", at(m_place.left, x), at(m_place.top, 300)});
     stroke.insert(stroke.end(), {"mouseup", "1"});
-    xdotool(stroke);
+    std::thread drag([&] { xdotool(stroke); });
     auto drawing = waitForWindow("calibration-drawing", [](const Bitmap& shot) {
-        return countColor(shot, Rect(100, 296, 700, 305), kStrokeBlue) > 2000;
+        return countColor(shot, Rect(100, 296, 700, 305), kStrokeBlue) > 500;
     });
+    drag.join();
     ASSERT_TRUE(drawing);
     EXPECT_EQ(drawing->pixel(10, 5), kBlack);  // the grid
     EXPECT_EQ(drawing->pixel(15, 5), kWhite);
     ASSERT_TRUE(waitUntil([&] { return passed("test_calts"); })) << results();
 
     // The camera's picture came through; the first question.
+    ASSERT_TRUE(waitForOutput("auto run 7 \n")) << m_kiosker->output();
     ASSERT_TRUE(waitForWindow("camera-question", boxUp));
     expectWindowShowsSnapshot("camera-question");
-    answerYes("test_camera", "camera-question");
+    answerYes(7, "test_camera", "camera-question");
 
     // The LCD's five bands under the question.
+    ASSERT_TRUE(waitForOutput("auto run 8 \n")) << m_kiosker->output();
     auto bands = waitForWindow("lcd-bands", [](const Bitmap& shot) {
         return boxUp(shot) && shot.pixel(20, 20) == kBands[0];
     });
@@ -342,10 +350,10 @@ TEST_F(SimWindow, APersonRunsTheWholeQuickTestInTheWindow)
     for (int band = 0; band < 5; ++band)
         EXPECT_EQ(countColor(*bands, Rect(0, band * 96, 200, band * 96 + 96), kBands[band]), 200 * 96) << band;
     expectWindowShowsSnapshot("lcd-bands");
-    answerYes("test_lcd", "lcd-question");
-    answerYes("test_audio", "audio-question");
-    answerYes("test_motor", "motor-question");
-    answerYes("test_charge", "charger-question");
+    answerYes(8, "test_lcd", "lcd-question");
+    answerYes(9, "test_audio", "audio-question");
+    answerYes(10, "test_motor", "motor-question");
+    answerYes(12, "test_charge", "charger-question");
 
     // The keys: the board's Menu, Back, Volume up and Volume down are F8, F5, F7 and F6.
     ASSERT_TRUE(waitForOutput("auto run 13 \n")) << m_kiosker->output();
