@@ -119,22 +119,19 @@ protected:
         ASSERT_EQ(m_place.width(), kWidth);
         ASSERT_EQ(m_place.height(), kHeight);
     }
-    void TearDown() override
-    {
-        if (m_kiosker && m_kiosker->running()) m_kiosker->signal(SIGKILL);
-    }
-
     void xdotool(const std::vector<std::string>& commands)
     {
         std::string output;
         EXPECT_TRUE(m_x.xdotool(commands, output)) << output;
     }
-    std::string at(int x, int coordinate) const { return std::to_string(coordinate + x); }
+    // A point of the screen as X's coordinates, for xdotool.
+    std::string screenX(int x) const { return std::to_string(m_place.left + x); }
+    std::string screenY(int y) const { return std::to_string(m_place.top + y); }
 
     // A finger on the screen: the button pressed at x, y, held `holdMs`, released.
     void touch(int x, int y, int holdMs = 0)
     {
-        std::vector<std::string> commands{"mousemove", at(m_place.left, x), at(m_place.top, y), "mousedown", "1"};
+        std::vector<std::string> commands{"mousemove", screenX(x), screenY(y), "mousedown", "1"};
         if (holdMs) commands.insert(commands.end(), {"sleep", std::to_string(holdMs / 1000.0)});
         commands.insert(commands.end(), {"mouseup", "1"});
         xdotool(commands);
@@ -321,9 +318,9 @@ TEST_F(SimWindow, APersonRunsTheWholeQuickTestInTheWindow)
     ASSERT_TRUE(waitForOutput("[--I] CAL_DONE......")) << m_kiosker->output();
     // The stroke shows while the finger moves: 400 ms after the last touch the window repaints its
     // grid. So the screen is looked at during the drag.
-    std::vector<std::string> stroke{"mousemove", at(m_place.left, 100), at(m_place.top, 300), "mousedown", "1"};
+    std::vector<std::string> stroke{"mousemove", screenX(100), screenY(300), "mousedown", "1"};
     for (int x = 105; x <= 700; x += 5)
-        stroke.insert(stroke.end(), {"sleep", "0.05", "mousemove", at(m_place.left, x), at(m_place.top, 300)});
+        stroke.insert(stroke.end(), {"sleep", "0.05", "mousemove", screenX(x), screenY(300)});
     stroke.insert(stroke.end(), {"mouseup", "1"});
     std::thread drag([&] { xdotool(stroke); });
     auto drawing = waitForWindow("calibration-drawing", [](const Bitmap& shot) {
