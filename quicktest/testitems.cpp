@@ -77,3 +77,15 @@ void initTestItems(TDynArray<TestItem*>& items, TestClassTable table)
     }
     ini.close();
 }
+
+void initTestItemsWithoutDemos(TDynArray<TestItem*>& items)
+{
+    TDynArray<TestItem*> all;
+    initTestItems(all);
+    for (int i = 0; i < all.size(); ++i) {
+        if (dynamic_cast<demoTestItem*>(all[i]))
+            delete all[i];
+        else
+            items.push_back(all[i]);
+    }
+}

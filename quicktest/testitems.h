@@ -45,3 +45,7 @@ TestClassTable testClassTable();
 
 // initTestItems over the given table.
 void initTestItems(TDynArray<TestItem*>& items, TestClassTable table);
+
+// The program's list less its demonstration items (one of which always fails), for runs that can
+// pass: the simulated board and whole-program tests.
+void initTestItemsWithoutDemos(TDynArray<TestItem*>& items);

@@ -27,18 +27,6 @@ namespace {
 
 constexpr const char* kControlPipe = "board-control";
 
-void withoutDemonstrationItems(TDynArray<TestItem*>& items)
-{
-    TDynArray<TestItem*> all;
-    initTestItems(all);
-    for (int i = 0; i < all.size(); ++i) {
-        if (dynamic_cast<demoTestItem*>(all[i]))
-            delete all[i];
-        else
-            items.push_back(all[i]);
-    }
-}
-
 simboard::FaultSet faultsAtPowerOn()
 {
     const char* text = std::getenv(simboard::kFaultsVariable);
@@ -94,7 +82,7 @@ int main(int argc, char** argv)
     WindowInput input(board);
     setDisplayInputHandler(&input);
 
-    int status = kioskerMain(argc, argv, withoutDemonstrationItems);
+    int status = kioskerMain(argc, argv, initTestItemsWithoutDemos);
 
     setDisplayInputHandler(nullptr);
     board.kernel().removeActivity(screen.get());

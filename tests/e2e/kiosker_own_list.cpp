@@ -6,24 +6,8 @@
 
 #include <cstdio>
 
-namespace {
-
-void withoutDemonstrationItems(TDynArray<TestItem*>& items)
-{
-    TDynArray<TestItem*> all;
-    initTestItems(all);
-    for (int i = 0; i < all.size(); ++i) {
-        if (dynamic_cast<demoTestItem*>(all[i]))
-            delete all[i];
-        else
-            items.push_back(all[i]);
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    return kioskerMain(argc, argv, withoutDemonstrationItems);
+    return kioskerMain(argc, argv, initTestItemsWithoutDemos);
 }
