@@ -78,26 +78,30 @@ void DC::drawLine(int x1, int y1, int x2, int y2)
 {
     if (x1 == x2) return drawVLine(y1, y2, x1);
     if (y1 == y2) return drawHLine(x1, x2, y1);
-    Rect bounds = toScreen(Rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1));
-    // Each part of the clip that the line crosses gets the pixels of the line inside it.
-    forEachClipped(bounds, [&](const Rect& part) {
-        int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-        int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-        int error = dx + dy;
-        for (int x = x1 + m_origin.x, y = y1 + m_origin.y;;) {
-            if (part.ptInRect(x, y)) m_surface->setPixel(x - m_surfaceOrigin.x, y - m_surfaceOrigin.y, m_penColor);
-            if (x == x2 + m_origin.x && y == y2 + m_origin.y) break;
-            int twice = 2 * error;
-            if (twice >= dy) {
-                error += dy;
-                x += sx;
-            }
-            if (twice <= dx) {
-                error += dx;
-                y += sy;
-            }
+    // Bresenham's line, drawn as the runs of pixels it makes along its longer axis. The doubled
+    // error moves by the shorter side at each step along the run and the run ends where it crosses
+    // the longer side, so each run's length is worked out at once instead of walked pixel by pixel.
+    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+    const int dy = std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+    int error = dx - dy;
+    if (dx >= dy) {
+        for (int x = x1, y = y1;; y += sy) {
+            const int more = 2 * error > dx ? (2 * error - dx + 2 * dy - 1) / (2 * dy) : 0;
+            const int last = x + sx * std::min(more, std::abs(x2 - x));
+            drawHLine(x, last, y);
+            if (last == x2) return;
+            error += dx - dy * (more + 1);
+            x = last + sx;
         }
-    });
+    }
+    for (int x = x1, y = y1;; x += sx) {
+        const int more = 2 * error < -dy ? (-dy - 2 * error + 2 * dx - 1) / (2 * dx) : 0;
+        const int last = y + sy * std::min(more, std::abs(y2 - y));
+        drawVLine(y, last, x);
+        if (last == y2) return;
+        error += dx * (more + 1) - dy;
+        y = last + sy;
+    }
 }
 
 void DC::drawBitmap(int x, int y, const Bitmap* bitmap, const Rect* source, const Color* colorKey)
@@ -271,7 +275,10 @@ PaintDC::PaintDC(WndBase* wnd)
     Screen& screen = GuiRT::instance()->screen();
     const Region* painting = GuiRT::instance()->desktop().paintRegion(wnd);
     Region clip = painting ? *painting : Region(wnd->visibleScreenRect());
-    setup(&screen.frame(), Point{}, wnd->screenOrigin(), std::move(clip), &screen, wnd->getFont());
+    // A paint draws all of its region: the region is marked changed once here, not again by every
+    // fill and glyph.
+    setup(&screen.frame(), Point{}, wnd->screenOrigin(), std::move(clip), nullptr, wnd->getFont());
+    for (const Rect& part : region().rects()) screen.markChanged(part);
 }
 
 WndDC::WndDC(WndBase* wnd)

@@ -55,7 +55,8 @@ public:
 protected:
     DC() = default;
     // surfaceOrigin: the screen position of the surface's first pixel; origin: the screen position
-    // of the client's (0, 0); screen: set when drawing on the screen, whose changes are then marked.
+    // of the client's (0, 0); screen: set when every drawing is to mark its changes on the screen
+    // (a PaintDC marks its whole region at once instead).
     void setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen* screen, Font* font);
 
 private:

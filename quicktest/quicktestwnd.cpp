@@ -206,7 +206,9 @@ int QuickTestWnd::getItemCount() { return m_items.size(); }
 int QuickTestWnd::drawItem(DC& dc, const Rect& rc, int index, unsigned state)
 {
     if (!isItem(index)) return 0;
-    dc.fillRect(rc, kWhite);
+    // A white frame around the row's own colour: each pixel of the cell painted once.
+    dc.setPenColor(kWhite);
+    dc.drawRect(rc);
     Rect inner = rc;
     inner.shrink(1, 1);
     if (state & GIS_SELECTED) {

@@ -69,6 +69,7 @@ public:
 
     int getItemCount() override;
     int drawItem(DC& dc, const Rect& rc, int index, unsigned state) override;
+    bool drawsOpaqueItems() const override { return true; }
 
     // Runs item `index` and acts on its code. 0.
     int clickItemExec(int index);

@@ -240,7 +240,9 @@ int UpdateWnd::getItemCount() { return m_lines.size(); }
 int UpdateWnd::drawItem(DC& dc, const Rect& rc, int index, unsigned state)
 {
     if (index < 0 || index >= m_lines.size()) return 0;
-    dc.fillRect(rc, kWhite);
+    // A white frame around the row's own colour: each pixel of the cell painted once.
+    dc.setPenColor(kWhite);
+    dc.drawRect(rc);
     Rect inner = rc;
     inner.shrink(1, 1);
     if (state & GIS_SELECTED) {

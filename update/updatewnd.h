@@ -35,6 +35,7 @@ public:
 
     int getItemCount() override;
     int drawItem(DC& dc, const Rect& rc, int index, unsigned state) override;
+    bool drawsOpaqueItems() const override { return true; }
 
     // What the screen is made of, for those who look at it.
     const Label& titleLabel() const { return *m_titleLabel; }

@@ -22,4 +22,7 @@ public:
     // Draws one cell: `rect` in the grid's client coordinates, `state` a set of GridItemState bits.
     // The grid ignores the result.
     virtual int drawItem(DC& dc, const Rect& rect, int index, unsigned state) = 0;
+    // True when drawItem paints every pixel of an item's rectangle: a transparent grid then draws
+    // no background under the items (only under its empty slots).
+    virtual bool drawsOpaqueItems() const { return false; }
 };

@@ -261,7 +261,8 @@ int QorSmoothGrid::doDrawItem(int index, DC& dc, const Region* clip)
         clientToScreen(onScreen);
         if (clip->contains(onScreen) == Region::None) return 0;
     }
-    if (isStyle(WS_TRANSPARENT)) redrawBackground(dc, rect, nullptr);
+    const bool opaque = m_supplier->drawsOpaqueItems() && !(state & GIS_EMPTY);
+    if (isStyle(WS_TRANSPARENT) && !opaque) redrawBackground(dc, rect, nullptr);
     m_supplier->drawItem(dc, rect, index, state);
     return 0;
 }

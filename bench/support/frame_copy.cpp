@@ -30,20 +30,6 @@ void copyFrame()
     benchmark::ClobberMemory();
 }
 
-double measure()
-{
-    constexpr int kRounds = 9;
-    constexpr int kCopies = 200;
-    std::vector<double> rounds;
-    for (int round = 0; round < kRounds; ++round) {
-        const double start = threadSeconds();
-        for (int i = 0; i < kCopies; ++i) copyFrame();
-        rounds.push_back((threadSeconds() - start) / kCopies);
-    }
-    std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
-    return rounds[kRounds / 2];
-}
-
 void BM_FrameCopy(benchmark::State& state)
 {
     for (auto _ : state) copyFrame();
@@ -62,8 +48,16 @@ double threadSeconds()
 
 double frameCopySeconds()
 {
-    static const double s_seconds = measure();
-    return s_seconds;
+    constexpr int kRounds = 9;
+    constexpr int kCopies = 100;
+    std::vector<double> rounds;
+    for (int round = 0; round < kRounds; ++round) {
+        const double start = threadSeconds();
+        for (int i = 0; i < kCopies; ++i) copyFrame();
+        rounds.push_back((threadSeconds() - start) / kCopies);
+    }
+    std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
+    return rounds[kRounds / 2];
 }
 
 }  // namespace bench

@@ -38,7 +38,8 @@ public:
     int drawItem(DC& dc, const Rect& rect, int index, unsigned state) override
     {
         if (index < 0 || index >= getItemCount()) return 0;
-        dc.fillRect(rect, 0xffff);
+        dc.setPenColor(0xffff);
+        dc.drawRect(rect);
         Rect inner = rect;
         inner.shrink(1, 1);
         if (state & GIS_SELECTED) {
@@ -55,6 +56,7 @@ public:
         dc.drawText(text, m_lines[index].c_str(), DT_VCENTER | DT_LEFT, -1);
         return 0;
     }
+    bool drawsOpaqueItems() const override { return true; }
     int onDrawBackground(DC& dc, const Rect& rect, WndBase* wnd) override
     {
         dc.fillRect(rect, wnd == m_grid ? 0xffff : 0x7baf);

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 
 using testsupport::GuiHarness;
 
@@ -184,6 +187,41 @@ TEST_F(DrawTest, LinesIncludeBothEndsAndRectanglesAreOutlines)
     dc.drawVLine(70, 65, 80);
     EXPECT_EQ(gui.pixel(45, 60), kBlack);
     EXPECT_EQ(gui.pixel(80, 65), kBlack);
+}
+
+// Lines are drawn a run of pixels at a time; they must be the pixels of Bresenham's walk, one
+// pixel per step, in every direction and slope.
+TEST_F(DrawTest, LinesAreThePixelsOfBresenhamsWalk)
+{
+    auto walk = [](int x1, int y1, int x2, int y2) {
+        std::set<std::pair<int, int>> pixels;
+        int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+        int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+        for (int error = dx + dy, x = x1, y = y1;;) {
+            pixels.insert({x, y});
+            if (x == x2 && y == y2) return pixels;
+            int twice = 2 * error;
+            if (twice >= dy) error += dy, x += sx;
+            if (twice <= dx) error += dx, y += sy;
+        }
+    };
+    std::mt19937 random(11);
+    dc.setPenColor(kBlack);
+    for (int i = 0; i < 400; ++i) {
+        // Short lines of every slope, and long flat and steep ones.
+        const int reach = i % 4 == 0 ? 200 : 12;
+        const int x1 = 300 + static_cast<int>(random() % (2 * reach + 1)) - reach;
+        const int y1 = 240 + static_cast<int>(random() % (2 * reach + 1)) - reach;
+        const int x2 = 300 + static_cast<int>(random() % (2 * reach + 1)) - reach;
+        const int y2 = i % 8 == 0 ? y1 + static_cast<int>(random() % 5) - 2 : 240 + static_cast<int>(random() % (2 * reach + 1)) - reach;
+        dc.fillRect(Rect(0, 0, 800, 480), kWhite);
+        dc.drawLine(x1, y1, x2, y2);
+        std::set<std::pair<int, int>> drawn;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 800; ++x)
+                if (gui.pixel(x, y) == kBlack) drawn.insert({x, y});
+        ASSERT_EQ(drawn, walk(x1, y1, x2, y2)) << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")";
+    }
 }
 
 TEST_F(DrawTest, BlendingMatchesPerChannelArithmetic)

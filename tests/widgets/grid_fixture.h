@@ -96,6 +96,7 @@ public:
     }
     int onDrawBackground(DC& dc, const Rect& rect, WndBase*) override
     {
+        backgrounds.push_back(rect);
         dc.fillRect(rect, kParentColor);
         return 0;
     }
@@ -116,6 +117,7 @@ public:
     }
 
     std::vector<Notice> notices;
+    std::vector<Rect> backgrounds;  // every rectangle whose background was drawn
 };
 
 // The worked example's grid: 320 x 220 at (100, 50) on the screen; a work region of 300 x 203 at

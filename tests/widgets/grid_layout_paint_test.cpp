@@ -118,6 +118,41 @@ TEST_F(GridTest, PaintShowsCellsSelectionAndTheParentBehindOnScreen)
     EXPECT_EQ(gui.pixel(kLeft + 5, kTop + 2), 0);
 }
 
+// A supplier that paints each of its items whole says so: a transparent grid then draws no
+// background under the items, but still under the empty slots past them, left for it to fill.
+TEST_F(GridTest, OpaqueItemsGetNoBackgroundButEmptySlotsDo)
+{
+    class OpaqueSupplier : public RecordingSupplier {
+    public:
+        using RecordingSupplier::RecordingSupplier;
+        int drawItem(DC& dc, const Rect& rect, int index, unsigned state) override
+        {
+            if (!(state & GIS_EMPTY)) return RecordingSupplier::drawItem(dc, rect, index, state);
+            calls.push_back(DrawCall{rect, index, state});
+            return 0;
+        }
+        bool drawsOpaqueItems() const override { return true; }
+    };
+    grid = new QorSmoothGrid;
+    supplier = new OpaqueSupplier(3);
+    ASSERT_EQ(grid->create(host, Rect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), kWindowsStyle), 0);
+    grid->setSupplier(supplier, true);
+    grid->setRowCol(5, 1);
+    grid->setWorkRegion(Rect(10, 5, 310, 208));
+    gui.settle();
+
+    host->backgrounds.clear();
+    repaint();
+    for (int i = 0; i < 5; ++i) {
+        const Rect cell = supplier->cell(i)->rect;
+        const bool drawn = std::find(host->backgrounds.begin(), host->backgrounds.end(), cell) != host->backgrounds.end();
+        EXPECT_EQ(drawn, i >= 3) << "slot " << i;
+    }
+    EXPECT_EQ(gui.pixel(cellX(), cellY(1)), RecordingSupplier::colorOf(1, 0));
+    EXPECT_EQ(gui.pixel(cellX(), cellY(3)), kParentColor);
+    EXPECT_EQ(gui.pixel(cellX(), cellY(4)), kParentColor);
+}
+
 TEST_F(GridTest, StateBitsTellFocusEmptyCellsAndSelection)
 {
     makeGrid(3);
