@@ -13,7 +13,9 @@ int FakeDriverFile::onOpen(int fd, int flags)
         errno = refused->second;
         return -1;
     }
-    size_t answer = std::min(m_opens.size(), m_answers.empty() ? 0 : m_answers.size() - 1);
+    // Without a history only the opens still open are kept.
+    if (!keepsHistory() && m_readers.empty()) m_opens.clear();
+    const size_t answer = std::min(m_succeeded++, m_answers.empty() ? 0 : m_answers.size() - 1);
     m_readers[fd] = Reader{m_opens.size(), answer, 0};
     m_opens.push_back(Open{flags, {}});
     return 0;

@@ -28,7 +28,7 @@ public:
     // Every read fails with EIO.
     void failReads() { m_failReads = true; }
 
-    // The opens that succeeded, in order.
+    // The opens that succeeded, in order (once the history is forgotten, those still open).
     const std::vector<Open>& opens() const { return m_opens; }
     // Open attempts, refused ones included.
     int attempts() const { return m_attempts; }
@@ -49,6 +49,7 @@ private:
     std::map<int, int> m_refused;  // attempt -> errno
     bool m_failReads = false;
     int m_attempts = 0;
+    size_t m_succeeded = 0;  // opens
     std::vector<Open> m_opens;
     std::map<int, Reader> m_readers;  // by descriptor
 };

@@ -119,7 +119,7 @@ int FakeEvdev::onOpen(int fd, int flags)
         errno = m_refuseOpen;
         return -1;
     }
-    if (m_keepHistory) m_openFlags.push_back(flags);
+    if (keepsHistory()) m_openFlags.push_back(flags);
     m_queues[fd];
     return 0;
 }
@@ -155,7 +155,7 @@ ssize_t FakeEvdev::write(int, const void* buf, size_t len)
     const auto* bytes = static_cast<const uint8_t*>(buf);
     size_t whole = len - len % kRecordSize;
     for (size_t at = 0; at < whole; at += kRecordSize) write.records.push_back(recordOf(bytes + at));
-    if (!m_keepHistory) m_writes.clear();
+    if (!keepsHistory()) m_writes.clear();
     m_writes.push_back(write);
     return static_cast<ssize_t>(whole);
 }

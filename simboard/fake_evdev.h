@@ -64,15 +64,11 @@ public:
     void refuseQueries() { m_refuseQueries = true; }
     // Opens fail with `error` from now on (0: they succeed again).
     void refuseOpens(int error) { m_refuseOpen = error; }
-    // From now on only the last write is kept, and no open flags: a device of a long-running board
-    // must not grow with every LED record and every rescan's open.
-    void keepOnlyLastWrite() { m_keepHistory = false; }
-
     struct Write {
         size_t length;
         std::vector<EvdevRecord> records;
     };
-    // Every write, in order (or the last one).
+    // Every write, in order (only the last one once the history is forgotten).
     const std::vector<Write>& writes() const { return m_writes; }
     // The flags of every open, in order.
     const std::vector<int>& openFlags() const { return m_openFlags; }
@@ -93,7 +89,6 @@ private:
     Description m_description;
     bool m_refuseQueries = false;
     int m_refuseOpen = 0;
-    bool m_keepHistory = true;
     std::map<int, std::string> m_queues;  // by descriptor
     std::vector<Write> m_writes;
     std::vector<int> m_openFlags;

@@ -15,7 +15,7 @@ std::string field(const char (&text)[ENV_REQUEST_TEXT_SIZE]) { return std::strin
 int FakeFlashEnv::ioctl(int, unsigned long request, void* arg)
 {
     auto* record = static_cast<EnvRequest*>(arg);
-    m_requests.push_back({request, *record});
+    if (keepsHistory()) m_requests.push_back({request, *record});
     if (m_refusal != 0) {
         errno = m_refusal;
         return -1;

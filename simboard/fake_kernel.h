@@ -48,6 +48,15 @@ public:
 
     // Makes `fd` readable (or not) for poll().
     static void setReadable(int fd, bool readable);
+
+    // A device keeps a record of how it was used (opens, requests, writes) for a test to look at.
+    // A device of a board that runs for hours gives it up: from then on it keeps only what it
+    // needs to work, so that nothing grows with each use.
+    void forgetHistory() { m_keepHistory = false; }
+    bool keepsHistory() const { return m_keepHistory; }
+
+private:
+    bool m_keepHistory = true;
 };
 
 class FakeKernel : public sysio::Kernel {

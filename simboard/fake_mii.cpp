@@ -1,6 +1,7 @@
 #include "fake_mii.h"
 
 #include <cstring>
+#include <string>
 #include <linux/mii.h>
 #include <linux/sockios.h>
 #include <net/if.h>
@@ -18,13 +19,13 @@ int FakeMiiPhy::ioctl(int, unsigned long request, void* arg)
 {
     auto* ifr = static_cast<struct ifreq*>(arg);
     auto* mii = reinterpret_cast<struct mii_ioctl_data*>(&ifr->ifr_ifru);
-    m_requests.push_back(Request{request, std::string(ifr->ifr_name, strnlen(ifr->ifr_name, IFNAMSIZ)), mii->phy_id,
-                                 mii->reg_num});
+    const std::string interface(ifr->ifr_name, strnlen(ifr->ifr_name, IFNAMSIZ));
+    if (keepsHistory()) m_requests.push_back(Request{request, interface, mii->phy_id, mii->reg_num});
     if (auto refused = m_refused.find(request); refused != m_refused.end()) {
         errno = refused->second;
         return -1;
     }
-    if (m_requests.back().interface != "eth0") {
+    if (interface != "eth0") {
         errno = ENODEV;
         return -1;
     }

@@ -32,7 +32,7 @@ int FakeTouchDriver::onOpen(int, int flags)
         errno = m_openError;
         return -1;
     }
-    m_openFlags.push_back(flags);
+    if (keepsHistory()) m_openFlags.push_back(flags);
     return 0;
 }
 
@@ -44,7 +44,7 @@ int FakeTouchDriver::ioctl(int, unsigned long request, void* arg)
     }
     Record passed;
     std::memcpy(passed.data(), arg, sizeof passed);
-    m_requests.push_back(Request{request, passed});
+    if (keepsHistory()) m_requests.push_back(Request{request, passed});
     if (auto refused = m_refused.find(request); refused != m_refused.end() && refused->second != 0) {
         errno = refused->second;
         return -1;

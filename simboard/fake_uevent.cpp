@@ -47,7 +47,7 @@ int FakeUeventSource::onOpen(int fd, int type)
         errno = m_refuseSocket;
         return -1;
     }
-    m_types.push_back(type);
+    if (keepsHistory()) m_types.push_back(type);
     m_sockets[fd];
     return 0;
 }
@@ -66,7 +66,7 @@ int FakeUeventSource::bind(int, const struct sockaddr* address, socklen_t length
     }
     sockaddr_nl nl;
     std::memcpy(&nl, address, sizeof nl);
-    m_bindings.push_back(Binding{nl.nl_family, nl.nl_pid, nl.nl_groups});
+    if (keepsHistory()) m_bindings.push_back(Binding{nl.nl_family, nl.nl_pid, nl.nl_groups});
     return 0;
 }
 
@@ -75,7 +75,7 @@ int FakeUeventSource::setsockopt(int, int level, int name, const void* value, so
     if (level == SOL_SOCKET && name == SO_RCVBUFFORCE && length == sizeof(int)) {
         int size;
         std::memcpy(&size, value, sizeof size);
-        m_receiveBuffers.push_back(size);
+        if (keepsHistory()) m_receiveBuffers.push_back(size);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <sys/mman.h>
 
 namespace fake {
@@ -51,6 +52,16 @@ int FakeV4l2::barAt(uint32_t x, uint32_t width) { return static_cast<int>(uint64
 FakeV4l2::FakeV4l2() = default;
 FakeV4l2::~FakeV4l2() = default;
 
+void FakeV4l2::record(std::string what)
+{
+    if (keepsHistory()) requests.push_back(std::move(what));
+}
+
+void FakeV4l2::markRefused()
+{
+    if (keepsHistory()) requests.back() += " (refused)";
+}
+
 int FakeV4l2::mapped() const
 {
     return static_cast<int>(std::count_if(m_buffers.begin(), m_buffers.end(), [](const auto& b) { return b->mapped; }));
@@ -60,13 +71,13 @@ int FakeV4l2::onOpen(int fd, int)
 {
     m_fd = fd;
     ++opens;
-    requests.push_back("open");
+    record("open");
     return 0;
 }
 
 void FakeV4l2::onClose(int)
 {
-    requests.push_back("close");
+    record("close");
     m_streaming = false;
     m_queued.clear();
     m_done.clear();
@@ -103,9 +114,9 @@ int FakeV4l2::answer(unsigned long request, void* arg)
     case VIDIOC_STREAMON:
     case VIDIOC_STREAMOFF: {
         bool on = request == VIDIOC_STREAMON;
-        requests.push_back(on ? "STREAMON" : "STREAMOFF");
+        record(on ? "STREAMON" : "STREAMOFF");
         if (*static_cast<int*>(arg) != V4L2_BUF_TYPE_VIDEO_CAPTURE) {
-            requests.back() += " (refused)";
+            markRefused();
             errno = EINVAL;
             return -1;
         }
@@ -119,7 +130,7 @@ int FakeV4l2::answer(unsigned long request, void* arg)
         return 0;
     }
     default:
-        requests.push_back("unknown request");
+        record("unknown request");
         errno = ENOTTY;
         return -1;
     }
@@ -128,10 +139,10 @@ int FakeV4l2::answer(unsigned long request, void* arg)
 int FakeV4l2::setFormat(v4l2_format& format)
 {
     v4l2_pix_format& pix = format.fmt.pix;
-    requests.push_back("S_FMT " + std::to_string(pix.width) + "x" + std::to_string(pix.height) + " " +
+    record("S_FMT " + std::to_string(pix.width) + "x" + std::to_string(pix.height) + " " +
                        fourcc(pix.pixelformat));
     if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || !m_buffers.empty()) {
-        requests.back() += " (refused)";
+        markRefused();
         errno = format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE ? EINVAL : EBUSY;
         return -1;
     }
@@ -147,10 +158,10 @@ int FakeV4l2::setFormat(v4l2_format& format)
 
 int FakeV4l2::requestBuffers(v4l2_requestbuffers& request)
 {
-    requests.push_back("REQBUFS " + std::to_string(request.count));
+    record("REQBUFS " + std::to_string(request.count));
     if (request.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || request.memory != V4L2_MEMORY_MMAP || m_streaming ||
         mapped() > 0) {
-        requests.back() += " (refused)";
+        markRefused();
         errno = request.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || request.memory != V4L2_MEMORY_MMAP ? EINVAL : EBUSY;
         return -1;
     }
@@ -172,9 +183,9 @@ void FakeV4l2::describe(uint32_t index, v4l2_buffer& buffer) const
 
 int FakeV4l2::queryBuffer(v4l2_buffer& buffer)
 {
-    requests.push_back("QUERYBUF " + std::to_string(buffer.index));
+    record("QUERYBUF " + std::to_string(buffer.index));
     if (buffer.index >= m_buffers.size() || static_cast<int>(buffer.index) == failQueryIndex) {
-        requests.back() += " (refused)";
+        markRefused();
         errno = EINVAL;
         return -1;
     }
@@ -184,12 +195,12 @@ int FakeV4l2::queryBuffer(v4l2_buffer& buffer)
 
 int FakeV4l2::queueBuffer(const v4l2_buffer& buffer)
 {
-    requests.push_back("QBUF " + std::to_string(buffer.index));
+    record("QBUF " + std::to_string(buffer.index));
     bool owned = std::find(m_queued.begin(), m_queued.end(), buffer.index) != m_queued.end() ||
                  std::find(m_done.begin(), m_done.end(), buffer.index) != m_done.end();
     if (buffer.index >= m_buffers.size() || owned || buffer.type != V4L2_BUF_TYPE_VIDEO_CAPTURE ||
         buffer.memory != V4L2_MEMORY_MMAP) {
-        requests.back() += " (refused)";
+        markRefused();
         errno = EINVAL;
         return -1;
     }
@@ -201,7 +212,7 @@ int FakeV4l2::queueBuffer(const v4l2_buffer& buffer)
 int FakeV4l2::dequeueBuffer(v4l2_buffer& buffer)
 {
     if (m_done.empty()) {
-        requests.push_back("DQBUF (refused)");
+        record("DQBUF (refused)");
         errno = EAGAIN;
         return -1;
     }
@@ -213,7 +224,7 @@ int FakeV4l2::dequeueBuffer(v4l2_buffer& buffer)
     buffer.flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_DONE;
     buffer.sequence = static_cast<uint32_t>(m_dequeued);
     if (m_dequeued++ == badIndexFrame) buffer.index = static_cast<uint32_t>(m_buffers.size());
-    requests.push_back("DQBUF " + std::to_string(buffer.index));
+    record("DQBUF " + std::to_string(buffer.index));
     deliver();
     return 0;
 }
@@ -278,10 +289,10 @@ void* FakeV4l2::mmap(int, size_t len, int, int flags, off_t offset)
         if (offset != static_cast<off_t>(index * roundToPages(buffer.length))) continue;
         if (len != buffer.length || !(flags & MAP_SHARED) || buffer.mapped) break;
         buffer.mapped = true;
-        requests.push_back("mmap " + std::to_string(index));
+        record("mmap " + std::to_string(index));
         return buffer.start;
     }
-    requests.push_back("mmap (refused)");
+    record("mmap (refused)");
     errno = EINVAL;
     return MAP_FAILED;
 }
@@ -292,11 +303,11 @@ int FakeV4l2::munmap(void* addr, size_t len)
         Buffer& buffer = *m_buffers[index];
         if (buffer.start != addr || !buffer.mapped || len != buffer.length) continue;
         buffer.mapped = false;
-        requests.push_back("munmap " + std::to_string(index));
+        record("munmap " + std::to_string(index));
         if (m_fd < 0 && mapped() == 0) freeBuffers();
         return 0;
     }
-    requests.push_back("munmap (refused)");
+    record("munmap (refused)");
     errno = EINVAL;
     return -1;
 }

@@ -69,6 +69,9 @@ public:
 private:
     struct Buffer;
 
+    // Adds to `requests` while the history is kept; markRefused() marks the one just added.
+    void record(std::string what);
+    void markRefused();
     int answer(unsigned long request, void* arg);
     int setFormat(v4l2_format& format);
     int requestBuffers(v4l2_requestbuffers& request);

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/input.h>
 #include <linux/netlink.h>
+#include <linux/videodev2.h>
 #include <sys/socket.h>
 
 using namespace simboard;
@@ -106,9 +108,11 @@ TEST_F(Board, TheWindowsInputReachesTheBoardsDevices)
     for (int fd : {keys, touch, keyboard, uevents}) sysio::kernel().close(fd);
 }
 
-// The program's rescans open every input device and write its LED records to each, for as long as
-// it runs: the board keeps the keyboard's LEDs, and not a record of every write and open.
-TEST_F(Board, RescansOfTheInputDevicesLeaveNoGrowingRecord)
+// The program uses the board's devices for as long as it runs: its rescans open every input device
+// and write its LED records to each, every camera test streams and reads the camera's boot
+// variables, every calibration talks to the touch driver. The board keeps the keyboard's LEDs, and
+// no record of every use.
+TEST_F(Board, DevicesUsedAgainAndAgainKeepNoGrowingRecord)
 {
     const std::string numLockOn = fake::evdevBytes({{EV_LED, LED_NUML, 1}});
     const std::string capsLockOn = fake::evdevBytes({{EV_LED, LED_CAPSL, 1}});
@@ -124,6 +128,34 @@ TEST_F(Board, RescansOfTheInputDevicesLeaveNoGrowingRecord)
     EXPECT_TRUE(board.keyboard().led(LED_CAPSL));
     EXPECT_EQ(board.keyboard().writes().size(), 1u);
     EXPECT_TRUE(board.keyboard().openFlags().empty());
+
+    for (int use = 0; use < 100; ++use) {
+        const int camera = open("/dev/video0");
+        ASSERT_GE(camera, 0);
+        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        EXPECT_EQ(sysio::kernel().ioctl(camera, VIDIOC_STREAMON, &type), 0);
+        int wrongType = 0;
+        EXPECT_EQ(sysio::kernel().ioctl(camera, VIDIOC_STREAMOFF, &wrongType), -1);
+        sysio::kernel().close(camera);
+
+        const int flash = open("/dev/mtd0");
+        ASSERT_GE(flash, 0);
+        EnvRequest request{};
+        std::strcpy(request.name, "camera_chip");
+        EXPECT_EQ(sysio::kernel().ioctl(flash, KIOSKER_MEMGETENV, &request), 0);
+        EXPECT_STREQ(request.value, "cmos_vga");
+        sysio::kernel().close(flash);
+
+        const int touch = open("/dev/ts_lumo");
+        ASSERT_GE(touch, 0);
+        fake::FakeTouchDriver::Record raw{};
+        EXPECT_EQ(sysio::kernel().ioctl(touch, RAWDATA, raw.data()), 0);
+        sysio::kernel().close(touch);
+    }
+    EXPECT_TRUE(board.camera().requests.empty());
+    EXPECT_TRUE(board.environment().requests().empty());
+    EXPECT_TRUE(board.touchDriver().requests().empty());
+    EXPECT_TRUE(board.touchDriver().openFlags().empty());
 }
 
 TEST_F(Board, CommandsRunInOrderWithTheirWaitsAsTheProgramWaits)
