@@ -80,7 +80,10 @@ private:
     friend class MemDC;
 };
 
-// Paints a window from its onPaint: clipped to the part being repainted.
+// Paints a window from its onPaint: clipped to the part being repainted. It draws straight into the
+// screen's frame, which is itself off screen: the display sees it only at the flush that follows the
+// paint pass, so even a window repainted often (a scrolling list) never shows half a picture, and a
+// copy through a MemDC would cost a whole frame on every paint and show nothing more.
 class PaintDC : public DC {
 public:
     explicit PaintDC(WndBase* wnd);
@@ -106,19 +109,3 @@ private:
     std::unique_ptr<Bitmap> m_bitmap;
 };
 
-// Paints a window that is repainted often (a scrolling list) so that the display never shows half a
-// picture. The screen's frame is itself off screen: the display sees it only at the flush that
-// follows the paint pass, so the picture is drawn straight into it. A copy through a MemDC would
-// cost a whole frame on every paint and show nothing more.
-class BufferedPaint {
-public:
-    explicit BufferedPaint(WndBase* wnd) : m_paint(wnd) {}
-
-    // Where to draw.
-    DC& dc() { return m_paint; }
-    // The paint context, with the region being repainted.
-    PaintDC& paintDC() { return m_paint; }
-
-private:
-    PaintDC m_paint;
-};

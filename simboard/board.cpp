@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <initializer_list>
 #include <linux/input.h>
 #include <linux/netlink.h>
 #include <sys/socket.h>
@@ -128,18 +127,13 @@ SimulatedBoard::SimulatedBoard(BoardSetup setup)
       m_faults(m_setup.faults),
       m_script(std::make_unique<Script>(*this))
 {
+    // The program uses the devices for as long as it runs (every rescan opens each input device and
+    // writes its LED records, every camera test streams): a record of each use would grow without end.
+    m_kernel.forgetDeviceHistories();
     // Nodes of an earlier run (a mouse left plugged in) would be opened as plain files.
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(node("/dev/input"), ignored))
         if (entry.path().filename().string().rfind("event", 0) == 0) fs::remove(entry.path(), ignored);
-    // The program uses the devices for as long as it runs (every rescan opens each input device and
-    // writes its LED records, every camera test streams): a record of each use would grow without end.
-    for (fake::FakeDevice* device :
-         std::initializer_list<fake::FakeDevice*>{m_keys.get(), m_touchScreen.get(), m_keyboard.get(), m_mouse.get(),
-                                                  m_uevents.get(), m_touchDriver.get(), m_camera.get(), m_registers.get(),
-                                                  m_environment.get(), m_phy.get(), m_gsensor.get(), m_battery.get(),
-                                                  m_vibrator.get(), m_partitions.get(), m_disk.get()})
-        device->forgetHistory();
     m_nodes.plug("event0", m_keys);
     m_nodes.plug("event1", m_touchScreen);
     m_nodes.plug("event2", m_keyboard);

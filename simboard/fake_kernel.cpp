@@ -68,7 +68,11 @@ FakeKernel::~FakeKernel()
     for (auto& [fd, node] : m_open) ::close(fd);
 }
 
-void FakeKernel::add(const std::string& path, std::shared_ptr<FakeDevice> device) { m_devices[path] = std::move(device); }
+void FakeKernel::add(const std::string& path, std::shared_ptr<FakeDevice> device)
+{
+    if (m_forgetHistories) device->forgetHistory();
+    m_devices[path] = std::move(device);
+}
 
 void FakeKernel::unplug(const std::string& path)
 {
@@ -85,6 +89,7 @@ FakeKernel::OpenNode* FakeKernel::node(int fd)
 
 void FakeKernel::addSocket(int domain, int protocol, std::shared_ptr<FakeDevice> device)
 {
+    if (m_forgetHistories) device->forgetHistory();
     m_sockets[{domain, protocol}] = std::move(device);
 }
 

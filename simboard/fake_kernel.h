@@ -72,6 +72,9 @@ public:
     void unplug(const std::string& path);
     // Serves socket(domain, any type, protocol) with `device`.
     void addSocket(int domain, int protocol, std::shared_ptr<FakeDevice> device);
+    // The devices served from now on forget their history (FakeDevice::forgetHistory): the kernel
+    // of a board that runs for hours.
+    void forgetDeviceHistories() { m_forgetHistories = true; }
     // Descriptors of fake nodes that are open now.
     int openCount() const { return static_cast<int>(m_open.size()); }
 
@@ -112,6 +115,7 @@ private:
 
     sysio::RealKernel m_real;
     sysio::Kernel* m_previous;
+    bool m_forgetHistories = false;
     std::map<std::string, std::shared_ptr<FakeDevice>> m_devices;
     std::map<std::pair<int, int>, std::shared_ptr<FakeDevice>> m_sockets;  // (domain, protocol)
     std::map<int, OpenNode> m_open;

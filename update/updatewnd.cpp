@@ -214,8 +214,7 @@ int UpdateWnd::onPaint()
 {
     Rect client;
     getClientRect(client);
-    BufferedPaint paint(this);
-    DC& dc = paint.dc();
+    PaintDC dc(this);
 
     redrawBackground(dc, client, nullptr);
     if (m_exiting) {

@@ -38,8 +38,7 @@ int QorProgressWnd::onPaint()
 {
     Rect client;
     getClientRect(client);
-    BufferedPaint paint(this);
-    DC& dc = paint.dc();
+    PaintDC dc(this);
 
     if (isStyle(WS_TRANSPARENT)) redrawBackground(dc, client, nullptr);
     Rect bar = client;

@@ -213,15 +213,13 @@ void QorSmoothGrid::updateItemPos()
 
 int QorSmoothGrid::onPaint()
 {
-    // Off screen when possible, so that a scroll tick shows as one step without flicker.
-    BufferedPaint paint(this);
-    DC& dc = paint.dc();
+    PaintDC dc(this);
     Rect client;
     getClientRect(client);
 
     if (isStyle(WS_TRANSPARENT)) {
-        // Every cell draws the background behind itself, and the cells cover the work region:
-        // drawn there too it would be drawn twice.
+        // The cells cover the work region and each draws the background behind itself (or paints
+        // itself whole): drawn there too it would be drawn twice.
         Region around(client);
         around.subtract(m_workRegion);
         for (const Rect& part : around.rects()) redrawBackground(dc, part, nullptr);
@@ -234,7 +232,7 @@ int QorSmoothGrid::onPaint()
     // The paint region is in screen coordinates.
     Rect clientOnScreen = client;
     clientToScreen(clientOnScreen);
-    const Region& painted = paint.paintDC().region();
+    const Region& painted = dc.region();
     const Region* clip = isRepaintAll(clientOnScreen, painted) ? nullptr : &painted;
     for (int i = m_firstItem; i <= m_lastItem; ++i)
         if (i != m_selected) doDrawItem(i, dc, clip);

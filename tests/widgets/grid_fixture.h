@@ -135,8 +135,13 @@ protected:
     // A grid of `count` items, laid out the way the windows lay out theirs, focused and painted.
     void makeGrid(int count, unsigned style = kWindowsStyle, int rows = 5, int cols = 1)
     {
+        makeGridWith(new RecordingSupplier(count), style, rows, cols);
+    }
+    // The same with a supplier of the test's own, which the grid owns.
+    void makeGridWith(RecordingSupplier* own, unsigned style = kWindowsStyle, int rows = 5, int cols = 1)
+    {
         grid = new QorSmoothGrid;
-        supplier = new RecordingSupplier(count);
+        supplier = own;
         ASSERT_EQ(grid->create(host, Rect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), style), 0);
         grid->setSupplier(supplier, true);
         grid->setRowCol(rows, cols);

@@ -133,13 +133,7 @@ TEST_F(GridTest, OpaqueItemsGetNoBackgroundButEmptySlotsDo)
         }
         bool drawsOpaqueItems() const override { return true; }
     };
-    grid = new QorSmoothGrid;
-    supplier = new OpaqueSupplier(3);
-    ASSERT_EQ(grid->create(host, Rect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), kWindowsStyle), 0);
-    grid->setSupplier(supplier, true);
-    grid->setRowCol(5, 1);
-    grid->setWorkRegion(Rect(10, 5, 310, 208));
-    gui.settle();
+    makeGridWith(new OpaqueSupplier(3));
 
     host->backgrounds.clear();
     repaint();

@@ -63,14 +63,8 @@ class GridScrollTest : public GridTest {
 protected:
     void makePatternGrid(int count, unsigned style, int rows, int cols)
     {
-        grid = new QorSmoothGrid;
-        supplier = new PatternSupplier(count);
-        ASSERT_EQ(grid->create(host, Rect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), style), 0);
-        grid->setSupplier(supplier, true);
-        grid->setRowCol(rows, cols);
-        grid->setWorkRegion(Rect(10, 5, 310, 208));
+        makeGridWith(new PatternSupplier(count), style, rows, cols);
         grid->setScrollBarWidth(8);
-        grid->setFocus();
         gui.settle();
     }
 
