@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > kMaxAutorunDatagram) size = kMaxAutorunDatagram;
-    // A heap copy of exactly the datagram's length, so that any read past it is caught.
-    char* datagram = static_cast<char*>(std::malloc(size ? size : 1));
-    if (size) std::memcpy(datagram, data, size);
+    std::unique_ptr<char[]> copy = fuzzsupport::heapCopy(data, size);
+    const char* datagram = copy.get();
 
     AutorunReport report;
     int result = parseAutorunDatagram(datagram, size, report);
@@ -27,6 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::free(msg.text);
         }
     }
-    std::free(datagram);
     return 0;
 }

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char* answer = static_cast<char*>(std::malloc(size + 1));
-    std::memcpy(answer, data, size);
-    answer[size] = '\0';
+    std::unique_ptr<char[]> copy = fuzzsupport::heapString(data, size);
+    const char* answer = copy.get();
     int supply = parseSupplyPower(answer);
     if (supply != SUPPLY_UNKNOWN) {
         // A known supply only from a number that really is its value, never one wrapped around.
@@ -21,6 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         long long number = std::strtoll(answer + sizeof s_prefix - 1, nullptr, 10);
         FUZZ_EXPECT(errno == 0 && number == supply);
     }
-    std::free(answer);
     return 0;
 }

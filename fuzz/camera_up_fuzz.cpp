@@ -4,7 +4,7 @@
 #include "testfun/camera_regs.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -12,12 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool cut = data[0] & 1;  // the value was longer than the buffer it arrived in
     ++data;
     --size;
-    char* text = static_cast<char*>(std::malloc(size ? size : 1));
-    if (size) std::memcpy(text, data, size);
+    std::unique_ptr<char[]> text = fuzzsupport::heapCopy(data, size);
     // Exactly the window on the heap: an offset outside it must never be touched.
     uint8_t* window = static_cast<uint8_t*>(std::calloc(CAMERA_REG_WINDOW_SIZE, 1));
-    excute_reg_op(text, size, cut, window);
+    excute_reg_op(text.get(), size, cut, window);
     std::free(window);
-    std::free(text);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ++data;
     --size;
     // Exactly the input's bytes on the heap, no NUL after them: the conversion must keep to *len.
-    char* text = static_cast<char*>(std::malloc(size ? size : 1));
-    if (size) std::memcpy(text, data, size);
+    std::unique_ptr<char[]> copy = fuzzsupport::heapCopy(data, size);
+    char* text = copy.get();
 
     int length = static_cast<int>(size);
     char* utf8 = str2utf8(text, &length, page);
@@ -49,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     judgeCharset(text, static_cast<int>(size));
 
     // The other way takes a NUL-terminated string.
-    char* terminated = static_cast<char*>(std::malloc(size + 1));
-    if (size) std::memcpy(terminated, data, size);
-    terminated[size] = '\0';
+    std::unique_ptr<char[]> terminatedCopy = fuzzsupport::heapString(data, size);
+    char* terminated = terminatedCopy.get();
     judgeCharset(terminated, -1);
     for (unsigned short target : {CP_GBK, CP_BIG5}) {
         char* legacy = utf82str(terminated, target);
@@ -59,7 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_EXPECT(std::strlen(legacy) <= std::strlen(terminated));
         std::free(legacy);
     }
-    std::free(terminated);
-    std::free(text);
     return 0;
 }

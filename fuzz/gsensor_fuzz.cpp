@@ -3,16 +3,13 @@
 
 #include "testfun/gsensor.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char* answer = static_cast<char*>(std::malloc(size + 1));
-    std::memcpy(answer, data, size);
-    answer[size] = '\0';
-    bool passed = sensorAnswerPassed(answer);
-    FUZZ_EXPECT(passed == (std::strncmp(answer, "test_pass=1", 11) == 0));
-    std::free(answer);
+    std::unique_ptr<char[]> answer = fuzzsupport::heapString(data, size);
+    bool passed = sensorAnswerPassed(answer.get());
+    FUZZ_EXPECT(passed == (std::strncmp(answer.get(), "test_pass=1", 11) == 0));
     return 0;
 }

@@ -3,14 +3,10 @@
 
 #include "testfun/network.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char* listing = static_cast<char*>(std::malloc(size ? size : 1));
-    if (size) std::memcpy(listing, data, size);
-    scanFoundCell(listing, size);
-    std::free(listing);
+    scanFoundCell(fuzzsupport::heapCopy(data, size).get(), size);
     return 0;
 }

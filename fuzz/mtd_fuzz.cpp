@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -20,11 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // One line, NUL-terminated, in a heap buffer of its own length.
-    char* line = static_cast<char*>(std::malloc(size + 1));
-    std::memcpy(line, data, size);
-    line[size] = '\0';
-    GetMatchID(line);
-    std::free(line);
+    GetMatchID(fuzzsupport::heapString(data, size).get());
 
     fuzzsupport::writeScratch("proc/mtd", data, size);
     char path1[ENV_NODE_SIZE];

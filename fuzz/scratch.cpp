@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -41,6 +42,21 @@ std::string writeScratch(const char* name, const uint8_t* data, size_t size)
     if (size && std::fwrite(data, 1, size, file) != size) std::abort();
     std::fclose(file);
     return path;
+}
+
+std::unique_ptr<char[]> heapCopy(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<char[]> copy(new char[size]);
+    if (size) std::memcpy(copy.get(), data, size);
+    return copy;
+}
+
+std::unique_ptr<char[]> heapString(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<char[]> copy(new char[size + 1]);
+    if (size) std::memcpy(copy.get(), data, size);
+    copy[size] = '\0';
+    return copy;
 }
 
 }  // namespace fuzzsupport

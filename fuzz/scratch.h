@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace fuzzsupport {
@@ -13,6 +14,12 @@ std::string writeScratch(const char* name, const uint8_t* data, size_t size);
 
 // The scratch folder itself (made on first use).
 const std::string& scratchDir();
+
+// The input in a heap block of exactly `size` bytes, nothing after them: a read past it is caught.
+std::unique_ptr<char[]> heapCopy(const uint8_t* data, size_t size);
+
+// The input NUL-terminated, in a heap block of `size` + 1 bytes.
+std::unique_ptr<char[]> heapString(const uint8_t* data, size_t size);
 
 }  // namespace fuzzsupport
 

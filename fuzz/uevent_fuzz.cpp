@@ -4,16 +4,12 @@
 
 #include "input/qornetlink.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char* event = static_cast<char*>(std::malloc(size + 1));
-    std::memcpy(event, data, size);
-    event[size] = '\0';
-    bool mouse = isMouseUevent(event);
-    if (mouse) FUZZ_EXPECT(std::strstr(event, "mouse") && std::strstr(event, "input"));
-    std::free(event);
+    std::unique_ptr<char[]> event = fuzzsupport::heapString(data, size);
+    if (isMouseUevent(event.get())) FUZZ_EXPECT(std::strstr(event.get(), "mouse") && std::strstr(event.get(), "input"));
     return 0;
 }

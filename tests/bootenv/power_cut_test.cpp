@@ -9,6 +9,7 @@
 // has nothing to fall back on, may find none while its one write is torn, but never a wrong one.
 #include "env_fixtures.h"
 #include "fake_kernel.h"
+#include "process.h"
 #include "stdout_capture.h"
 
 #include "envstore/profile.h"
@@ -17,15 +18,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -351,23 +347,8 @@ TEST_F(PowerCut, EveryOffsetOfEveryWriteLeavesTheOldOrTheNewEnvironment)
 // prints the old or the new value.
 TEST_F(PowerCut, TheProgramWritesTheRecordedBlocksAndReadsEveryCut)
 {
-    auto run = [&](std::vector<std::string> args) {
-        testsupport::TempDir output;
-        std::string outPath = output.file("out");
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            setenv("KIOSKER_ROOT", m_root.path().c_str(), 1);
-            std::vector<char*> argv = {const_cast<char*>("bootenv")};
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(BOOTENV_BINARY, argv.data());
-            _exit(127);
-        }
-        int status = -1;
-        waitpid(pid, &status, 0);
-        return output.read("out");
+    auto run = [&](const std::vector<std::string>& args) {
+        return testsupport::run(BOOTENV_BINARY, args, {{"KIOSKER_ROOT", m_root.path()}}).output;
     };
     int runs = 0;
     for (const Start& start : starts()) {
