@@ -1,16 +1,20 @@
 // What the parts of kiosker agree on: the windows they find by id, the autorun channel's socket and
-// its report types, and the test-finished message that tests post to the main window.
+// its report types, the test-finished message that tests post to the main window, and the report
+// of a test that goes on by itself and has a result.
 #pragma once
 
 #include "lumo/guiapp.h"
 #include "lumo/message.h"
+
+class TestItem;
 
 // Window ids.
 enum AppWindowId : int {
     WND_ID_DUMMY = 0,          // the "Loading" window and the message boxes
     WND_ID_CALIBRATION = 10,   // the touch calibration window
     WND_ID_MAIN = 101,         // the quick test or the update screen: the autorun channel's receiver
-    WND_ID_LCD_PICTURE = 103,  // the LCD test's picture, closed when the operator answers
+    WND_ID_PICTURE = 103,      // a picture that the operator judges (the LCD's bands, the camera's last
+                               // frame), closed when the question about it ends
 };
 
 // The autorun channel's socket (a system path, resolved under the device root).
@@ -25,6 +29,10 @@ enum AutorunReportType : int {
     REPORT_INFO = 5,      // text: a line of information
 };
 
+// The application's own message: a test that goes on by itself has a result (the mouse test on a
+// rescan); the message's last word is the item.
+constexpr int MSG_ITEM_REPORT = 0x2004;
+
 // Tells the main window that the running test has finished; the test has set its result first.
 inline int postTestFinished()
 {
@@ -37,3 +45,19 @@ inline int postTestFinished()
     msg.param1 = REPORT_NUMBER;
     return app->addMsg(msg);
 }
+
+// Tells the main window that `item`, whose test goes on by itself, has set its result.
+inline int postItemReport(const TestItem* item)
+{
+    GuiApp* app = theGuiApp();
+    if (!app) return -1;
+    LUMOMessage msg;
+    msg.target = app->getWndById(WND_ID_MAIN);
+    if (!msg.target) return -1;
+    msg.id = MSG_ITEM_REPORT;
+    msg.data = reinterpret_cast<intptr_t>(item);
+    return app->addMsg(msg);
+}
+
+// The item of a MSG_ITEM_REPORT; only to be compared until it is found among the list's items.
+inline const TestItem* reportedItem(const LUMOMessage& msg) { return reinterpret_cast<const TestItem*>(msg.data); }

@@ -200,6 +200,7 @@ int eventInit()
     s_pointer.screenHeight = Display::getParam(Display::HEIGHT);
     s_pointer.mouseX = s_pointer.screenWidth / 2;
     s_pointer.mouseY = s_pointer.screenHeight / 2;
+    if (MouseItem* mouseTest = MouseItem::current()) mouseTest->devicesScanned();
     return anyOpened ? 0 : -1;
 }
 

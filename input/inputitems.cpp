@@ -49,10 +49,7 @@ void restartTimer()
     if (GuiApp* app = theGuiApp()) s_inputTimer = app->msgLoop().addTimer(kTickMs, InputCheckProc, s_input);
 }
 
-void showInput(const char* text)
-{
-    if (s_input) s_input->Message(text);
-}
+void showInput(const char* text) { s_input->Message(text); }
 
 }  // namespace
 
@@ -67,13 +64,24 @@ InputItem::~InputItem()
 
 int InputItem::execute(Log* log)
 {
+    eventTerm();
+    eventInit();
     m_log = log;
+    m_running = true;
     Message(TXT_PRESS_KEYS);
     for (TestKey& entry : s_testKey) entry.done = 0;
     Message(s_testKey[0].prompt);
     restartTimer();
     setResult(RESULT_UNTESTED);
     return TEST_PENDING;
+}
+
+void InputItem::finish(int result)
+{
+    stopTimer();
+    m_running = false;
+    setResult(result);
+    postTestFinished();
 }
 
 void InputItem::Message(const char* text)
@@ -99,10 +107,16 @@ int MouseItem::execute(Log* log)
     return TEST_STARTED;
 }
 
+void MouseItem::devicesScanned()
+{
+    if (getResult() == RESULT_PASS) postItemReport(this);
+}
+
 MouseItem* MouseItem::current() { return s_mouseTest; }
 
 void inputKeyReleased(int key)
 {
+    if (!s_input || !s_input->running()) return;
     char line[kLineBytes] = {};
     if (const char* name = virtualKeyName(key))
         std::snprintf(line, sizeof line, "input: %s", name);
@@ -126,21 +140,17 @@ void inputKeyReleased(int key)
             return;
         }
     }
-    stopTimer();
-    if (s_input) s_input->setResult(RESULT_PASS);
-    postTestFinished();
+    s_input->finish(RESULT_PASS);
 }
 
 void InputCheckProc(void*, int id)
 {
-    if (id != s_inputTimer) return;
+    if (id != s_inputTimer || !s_input) return;
     if (++s_ticks <= kTicksShown) {
         char tick[kTickBytes] = {};
         std::snprintf(tick, sizeof tick, "%d", s_ticks);
         showInput(tick);
         return;
     }
-    stopTimer();
-    if (s_input) s_input->setResult(RESULT_FAIL);
-    postTestFinished();
+    s_input->finish(RESULT_FAIL);
 }

@@ -1,38 +1,48 @@
 // The key and mouse tests of the quick test. Both return from execute() at once; their verdicts come
 // later from the input machinery: the key translator's released keys and a one-second timer for the
-// key test, the device scans (input/evdev.h) for the mouse test.
+// key test, the device scans (input/evdev.h) for the mouse test. Each opens the input devices when
+// it starts (a rescan), so that it never depends on another test having opened them.
 #pragma once
 
 #include "testfun/log.h"
 
 // Asks for Menu, Back (the device's Back key gives VK_Previous), VOL+ and VOL-, each within five
 // seconds of its prompt, in any order: passes when all four have been released, fails when six
-// seconds pass without one of them. Every released key is shown in the log.
+// seconds pass without one of them. While it runs, every released key is shown in the log; before
+// and after, it hears no key.
 class InputItem : public TestItem {
 public:
     // The new item is the key test for as long as it lives.
     explicit InputItem(const char* name);
     ~InputItem() override;
-    // Starts over: the first prompt and the timer. TEST_PENDING; the result follows with the
-    // test-finished message.
+    // Opens the input devices and starts over: the first prompt and the timer. TEST_PENDING; the
+    // result follows with the test-finished message.
     int execute(Log* log) override;
     // A line in the log that execute() was given (none before that).
     void Message(const char* text);
+    // From execute() until its verdict.
+    bool running() const { return m_running; }
+    // The verdict: the result, and the test-finished message to the quick test.
+    void finish(int result);
 
     // The key test, or null.
     static InputItem* current();
 
 private:
     Log* m_log = nullptr;
+    bool m_running = false;
 };
 
-// Rescans the input devices; passes while a relative pointer device is present, never fails.
+// Rescans the input devices; passes when a relative pointer device is present, never fails.
 class MouseItem : public TestItem {
 public:
     explicit MouseItem(const char* name);
     ~MouseItem() override;
     // TEST_STARTED: the run goes on, the result follows the devices.
     int execute(Log* log) override;
+    // A rescan is over: a pass it found is reported to the quick test, which takes it whenever it
+    // comes, in the test's run or after it.
+    void devicesScanned();
 
     // The mouse test, or null.
     static MouseItem* current();

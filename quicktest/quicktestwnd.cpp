@@ -6,11 +6,8 @@
 #include "lumo/display.h"
 #include "lumo/font.h"
 #include "lumo/guiapp.h"
-#include "lumo/inifile.h"
 #include "lumo/label.h"
-#include "quicktest/config.h"
 #include "quicktest/quicktestbox.h"
-#include "quicktest/testitems.h"
 #include "quicktest/window_texts.h"
 #include "testfun/shellcmd.h"
 #include "widgets/editlog.h"
@@ -48,8 +45,6 @@ constexpr int kHeadHeight = 70;
 constexpr int kRowHeight = 40;
 constexpr int kTextSize = 128;  // composed texts
 
-const char* const kAutorunSection = "autorun";
-
 // A malloc'd UTF-8 copy of a GBK text; null when it cannot be converted.
 char* toUtf8(const char* gbk)
 {
@@ -76,12 +71,7 @@ bool compose(char (&out)[kTextSize], const char* name, const char* separator, co
 
 QuickTestWnd::QuickTestWnd(TestListBuilder buildList) : m_buildList(std::move(buildList)) {}
 
-QuickTestWnd::~QuickTestWnd()
-{
-    delete m_log;
-    for (int i = 0; i < m_items.size(); ++i) delete m_items[i];
-    m_items.clear();
-}
+QuickTestWnd::~QuickTestWnd() { delete m_log; }
 
 int QuickTestWnd::create()
 {
@@ -89,11 +79,7 @@ int QuickTestWnd::create()
     int result = MainWndBase::create(Rect(0, 0, Display::getParam(Display::WIDTH), Display::getParam(Display::HEIGHT)),
                                      kWindowStyle, WND_ID_MAIN);
     if (result != 0) return result;
-    if (m_buildList)
-        m_buildList(m_items);
-    else
-        initTestItems(m_items);
-    readRunAll();
+    m_run.prepare(m_buildList);
 
     Rect client;
     getClientRect(client);
@@ -165,16 +151,8 @@ int QuickTestWnd::create()
     m_powerOffButton->showWindow(true);
     m_nextButton = createButton(Rect(w - 330, h - 60, w - 210, h - 20), TXT_NEXT);
 
-    m_recorder.startRun(m_items, *m_log);
-    m_runTimer = setTimer(kRunDelayMs);
+    m_run.start();
     return result;
-}
-
-void QuickTestWnd::readRunAll()
-{
-    IniFile config;
-    if (config.open(QUICKTEST_CONFIG_FILE) != 0) return;  // keeps its initial true
-    m_runAll = readConfigNumber(config, kAutorunSection, "runall") > 0;
 }
 
 Label* QuickTestWnd::createLabel(const Rect& rect, unsigned align)
@@ -201,11 +179,11 @@ QorButton* QuickTestWnd::createButton(const Rect& rect, const char* gbkCaption)
 
 // ---- Drawing
 
-int QuickTestWnd::getItemCount() { return m_items.size(); }
+int QuickTestWnd::getItemCount() { return m_run.count(); }
 
 int QuickTestWnd::drawItem(DC& dc, const Rect& rc, int index, unsigned state)
 {
-    if (!isItem(index)) return 0;
+    if (index < 0 || index >= m_run.count()) return 0;
     // A white frame around the row's own colour: each pixel of the cell painted once.
     dc.setPenColor(kWhite);
     dc.drawRect(rc);
@@ -218,11 +196,11 @@ int QuickTestWnd::drawItem(DC& dc, const Rect& rc, int index, unsigned state)
         dc.setPenColor(kLightGrey);
         dc.drawLine(inner.left, inner.bottom - 2, inner.right, inner.bottom);
     }
-    const int result = m_items[index]->getResult();
+    const int result = m_run.shownResult(index);
     dc.setTextColor(result == RESULT_PASS ? kGreen : result == RESULT_FAIL ? kRed : kDarkGrey);
     Rect text = rc;
     text.shrink(3, 3);
-    dc.drawText(text, m_items[index]->getName(), kLeftAlign, -1);
+    dc.drawText(text, m_run.item(index).getName(), kLeftAlign, -1);
     return 0;
 }
 
@@ -240,16 +218,107 @@ int QuickTestWnd::onActivate(bool active)
 
 int QuickTestWnd::onKeydown(int key, int flags) { return MainWndBase::onKeydown(key, flags); }
 
-// ---- Labels and boxes
 
-void QuickTestWnd::showStatus(int index, const char* gbkResult, Color color)
+// ---- The run control's operations, as the window offers them
+
+int QuickTestWnd::clickItemExec(int index)
 {
+    m_run.clickItemExec(index);
+    return 0;
+}
+
+void QuickTestWnd::checkRunNext() { m_run.checkRunNext(); }
+
+void QuickTestWnd::resultFails()
+{
+    // Also reached before the children exist.
+    if (m_grid) m_run.resultFails(m_grid->getSelected());
+}
+
+void QuickTestWnd::labelResult()
+{
+    // Also called on activation inside create(), before the children exist.
+    if (m_grid) m_run.labelResult();
+}
+
+int QuickTestWnd::onTimer(int id)
+{
+    m_run.onTimer(id);
+    return 0;
+}
+
+int QuickTestWnd::onNotify(WndBase* from, int code, int)
+{
+    if (from == m_grid && code == SGN_ITEM_CHOSEN) {
+        m_grid->updateWindow();
+        m_run.rowChosen(m_grid->getSelected());
+    } else if (from == m_nextButton && code == NOTIFY_CLICKED) {
+        m_run.nextPressed();
+    } else if (from == m_powerOffButton && code == NOTIFY_CLICKED) {
+        m_run.powerOffPressed();
+    }
+    return 0;
+}
+
+int QuickTestWnd::onCommand(LUMOMessage& msg)
+{
+    if (msg.param1 == CMD_QUESTION_CLOSED)
+        m_run.questionClosed(msg.param2);
+    else
+        m_run.answered(msg.param1);
+    return 0;
+}
+
+int QuickTestWnd::handleMessage(LUMOMessage& msg)
+{
+    if (msg.id == MSG_AUTORUN) {
+        // This window uses no report's text; it is released here, once.
+        std::free(takeMessageText(msg));
+        if (msg.param1 == REPORT_NUMBER) m_run.testFinished();
+    } else if (msg.id == MSG_ITEM_REPORT) {
+        m_run.itemReported(reportedItem(msg));
+    }
+    return MainWndBase::handleMessage(msg);
+}
+
+// ---- What the run control shows
+
+void QuickTestWnd::selectRow(int index)
+{
+    m_grid->setSelected(index);
+    m_grid->updateWindow();
+}
+
+int QuickTestWnd::currentRow() const { return m_grid ? m_grid->getSelected() : -1; }
+
+void QuickTestWnd::repaintRow(int index) { m_grid->repaintItem(index); }
+
+void QuickTestWnd::lockRows(bool locked) { m_grid->lockSelection(locked); }
+
+void QuickTestWnd::clearLog() { m_logEdit->setText(""); }
+
+Log& QuickTestWnd::log() { return *m_log; }
+
+void QuickTestWnd::showStatus(int index, Status status)
+{
+    struct Look {
+        const char* gbkText;  // after "<name>: "; none: "<name>:"
+        Color color;
+    };
+    static const Look kLooks[] = {
+        {nullptr, kWhite},                                  // Running
+        {TXT_PASS, kGreen},                                 // Passed
+        {TXT_FAIL, kRed},                                   // Failed
+        {TXT_NOT_JUDGED, RunControl::kAttentionColor},      // NotJudged
+    };
+    const Look& look = kLooks[static_cast<int>(status)];
+    const char* name = m_run.item(index).getName();
     char text[kTextSize];
-    if (!gbkResult)
-        std::snprintf(text, sizeof text, "%s:", m_items[index]->getName());
-    else if (!compose(text, m_items[index]->getName(), ": ", gbkResult))
+    if (!look.gbkText)
+        std::snprintf(text, sizeof text, "%s:", name);
+    else if (!compose(text, name, ": ", look.gbkText))
         return;
-    m_statusLabel->setTextColor(color);
+    m_statusLabel->setTextColor(look.color);
     m_statusLabel->setText(text, true);
 }
 
@@ -259,268 +328,45 @@ void QuickTestWnd::showVerdict(bool allPassed)
     if (!compose(text, nullptr, "", allPassed ? TXT_ALL_PASSED : TXT_TEST_FAILED)) return;
     m_verdictLabel->setTextColor(allPassed ? kGreen : kRed);
     m_verdictLabel->setText(text, true);
-    m_recorder.verdictShown(allPassed);
 }
 
-void QuickTestWnd::showBox(int number, int index, const char* separator, const char* gbkText, int yes)
+void QuickTestWnd::showPowerOff() { m_powerOffButton->showWindow(true); }
+
+bool QuickTestWnd::showBox(int number, int index, const char* separator, const char* gbkText, int yes)
 {
     char text[kTextSize];
-    if (!compose(text, isItem(index) ? m_items[index]->getName() : nullptr, separator, gbkText)) return;
+    const char* name = m_run.count() > index && index >= 0 ? m_run.item(index).getName() : nullptr;
+    if (!compose(text, name, separator, gbkText)) return false;
     auto* box = new QuickTestBox(number);
     box->open(this, number ? PmpMsgBox::MB_QUESTION : PmpMsgBox::MB_NOTICE, text, yes);
-    if (number) m_question = number;
+    return true;
 }
 
-void QuickTestWnd::askConfirmation(int index)
+bool QuickTestWnd::ask(Question question, int index, int number)
 {
-    showBox(++m_questionCount, index, ": ", TXT_CONFIRM, CMD_CONFIRM_YES);
-    // A question that could not be shown does not wait.
-    if (m_question == m_questionCount) m_curSel = index;
+    if (question == Question::Confirm) return showBox(number, index, ": ", TXT_CONFIRM, CMD_CONFIRM_YES);
+    return showBox(number, index, "", TXT_RETEST, CMD_RETEST_YES);
 }
 
-void QuickTestWnd::askRetest(int index)
+void QuickTestWnd::notify(Notice notice, int index)
 {
-    showBox(++m_questionCount, index, "", TXT_RETEST, CMD_RETEST_YES);
-    if (m_question == m_questionCount) m_retestIndex = index;
-}
-
-void QuickTestWnd::labelResult()
-{
-    // Also called on activation inside create(), before the children exist.
-    if (!m_grid || !m_statusLabel) return;
-    const int index = m_grid->getSelected();
-    if (!isItem(index)) return;
-    const int result = m_items[index]->getResult();
-    if (result == RESULT_PASS)
-        showStatus(index, TXT_PASS, kGreen);
-    else if (result == RESULT_FAIL)
-        showStatus(index, TXT_FAIL, kRed);
-}
-
-void QuickTestWnd::resultFails()
-{
-    if (m_verdictLabel) showVerdict(false);
-    if (!m_failShown && !m_runAll && m_grid && isItem(m_grid->getSelected()))
-        showBox(0, m_grid->getSelected(), "", TXT_TEST_FAILED, 0);
-    if (m_powerOffButton) m_powerOffButton->showWindow(true);
-    m_failShown = true;
-}
-
-// ---- The run
-
-void QuickTestWnd::restartRunTimer()
-{
-    stopRunTimer();
-    m_runTimer = setTimer(kRunDelayMs);
-}
-
-void QuickTestWnd::stopRunTimer()
-{
-    if (m_runTimer != 0) killTimer(m_runTimer);
-    m_runTimer = 0;
-}
-
-int QuickTestWnd::clickItemExec(int index)
-{
-    if (!isItem(index)) return 0;
-    m_curSel = -1;
-    if (++m_nextIndex == m_items.size()) m_powerOffButton->showWindow(true);
-    std::printf("auto run %d \n", m_nextIndex);
-
-    m_busy = true;
-    TestItem& item = *m_items[index];
-    m_grid->setSelected(index);
-    m_logEdit->setText("");
-    showStatus(index, nullptr, kWhite);
-    // The test blocks the loop while it runs: show now which one it is.
-    updateWindow();
-
-    m_recorder.itemStarted(index);
-    const int code = item.execute(m_recorder.log());
-    item.setTested(true);
-    switch (code) {
-    case TEST_PASSED:
-        item.setResult(RESULT_PASS);
-        m_recorder.itemResult(index, RESULT_PASS, false);
-        showStatus(index, TXT_PASS, kGreen);
-        m_busy = false;
-        updateWindow();
-        checkRunNext();
-        break;
-    case TEST_FAILED:
-        item.setResult(RESULT_FAIL);
-        m_recorder.itemResult(index, RESULT_FAIL, false);
-        showStatus(index, TXT_FAIL, kRed);
-        m_busy = false;
-        updateWindow();
-        if (m_runAll) {
-            resultFails();
-            checkRunNext();
-        } else {
-            m_nextIndex = index;
-            stopRunTimer();
-            askRetest(index);
-        }
-        break;
-    case TEST_ASK:
-        askConfirmation(index);
-        break;
-    default:
-        if (item.isAutoRun()) checkRunNext();
-        if (code == TEST_STARTED) m_busy = false;
-        break;
-    }
-    invalidateRect();
-    return 0;
-}
-
-void QuickTestWnd::checkRunNext()
-{
-    bool allTested = true, noFailure = true, allPassed = true;
-    for (int i = 0; i < m_items.size(); ++i) {
-        allTested = allTested && m_items[i]->getTested();
-        noFailure = noFailure && m_items[i]->getResult() != RESULT_FAIL;
-        allPassed = allPassed && m_items[i]->getResult() == RESULT_PASS;
-    }
-    if (!allTested && (m_runAll || noFailure)) {
-        restartRunTimer();
-        return;
-    }
-    if (!allPassed) return;  // the run has stopped
-    showVerdict(true);
-    if (!m_allPassShown) showBox(0, -1, "", TXT_ALL_PASSED, 0);
-    m_allPassShown = true;
-}
-
-int QuickTestWnd::onTimer(int id)
-{
-    if (id != m_runTimer) return 0;
-    stopRunTimer();
-    // Only the answer ends the wait, and it schedules what comes next.
-    if (waitingForAnswer()) return 0;
-    if (m_nextIndex < m_items.size()) {
-        m_grid->setSelected(m_nextIndex);
-        m_grid->updateWindow();
-        clickItemExec(m_nextIndex);
-    }
-    return 0;
-}
-
-int QuickTestWnd::onNotify(WndBase* from, int code, int)
-{
-    if (!m_busy && !waitingForAnswer()) {
-        if (from == m_grid && code == SGN_ITEM_CHOSEN) {
-            m_grid->updateWindow();
-            clickItemExec(m_grid->getSelected());
-        } else if (from == m_nextButton && code == NOTIFY_CLICKED) {
-            int next = m_grid->getSelected() + 1;
-            if (next >= m_items.size()) next = 0;
-            m_grid->setSelected(next);
-            m_grid->updateWindow();
-            clickItemExec(next);
-        }
-    }
-    // In every state: the device may always be switched off.
-    if (from == m_powerOffButton && code == NOTIFY_CLICKED) {
-        m_recorder.poweringOff();
-        shellcmd::run("poweroff");
-    }
-    return 0;
-}
-
-int QuickTestWnd::onCommand(LUMOMessage& msg)
-{
-    const int command = msg.param1;
-    if (command == CMD_QUESTION_CLOSED)
-        onQuestionClosed(msg.param2);
+    if (notice == Notice::ItemFailed)
+        showBox(0, index, "", TXT_TEST_FAILED, 0);
     else
-        onAnswer(command);
-    return 0;
+        showBox(0, -1, "", TXT_ALL_PASSED, 0);
 }
 
-void QuickTestWnd::onAnswer(int command)
+void QuickTestWnd::closePicture()
 {
-    switch (command) {
-    case CMD_CONFIRM_YES:
-    case CMD_CONFIRM_NO: {
-        if (!isItem(m_curSel)) return;
-        const int index = m_curSel;
-        m_curSel = -1;
-        m_question = 0;
-        // The answer is about this row, whichever row the operator touched while the box was up.
-        m_grid->setSelected(index);
-        const bool yes = command == CMD_CONFIRM_YES;
-        m_recorder.itemResult(index, yes ? RESULT_PASS : RESULT_FAIL, true);
-        if (yes) {
-            m_items[index]->setResult(RESULT_PASS);
-        } else {
-            resultFails();
-            m_items[index]->setResult(RESULT_FAIL);
-        }
-        if (WndBase* picture = theGuiApp()->getWndById(WND_ID_LCD_PICTURE)) picture->destroy();
-        m_grid->updateWindow();
-        m_grid->invalidateRect();
-        if (m_runAll || yes) checkRunNext();
-        labelResult();
-        m_busy = false;
-        break;
-    }
-    case CMD_RETEST_YES:
-    case CMD_RETEST_NO: {
-        if (!isItem(m_retestIndex)) return;
-        const int index = m_retestIndex;
-        m_retestIndex = -1;
-        m_question = 0;
-        m_grid->setSelected(index);
-        if (command == CMD_RETEST_YES) {
-            m_nextIndex = index;
-            restartRunTimer();
-        } else {
-            resultFails();
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    if (WndBase* picture = theGuiApp()->getWndById(WND_ID_PICTURE)) picture->destroy();
 }
 
-void QuickTestWnd::onQuestionClosed(int number)
-{
-    // An answered question's news comes after its answer, which has ended the wait already.
-    if (number == 0 || number != m_question) return;
-    m_question = 0;
-    m_curSel = -1;
-    m_retestIndex = -1;
-    m_busy = false;
-    m_grid->invalidateRect();
-    labelResult();
-}
+int QuickTestWnd::startTimer(int ms) { return setTimer(ms); }
 
-int QuickTestWnd::handleMessage(LUMOMessage& msg)
-{
-    if (msg.id == MSG_AUTORUN) {
-        // This window uses no report's text; it is released here, once.
-        std::free(takeMessageText(msg));
-        if (msg.param1 == REPORT_NUMBER) onTestFinished();
-    }
-    return MainWndBase::handleMessage(msg);
-}
+void QuickTestWnd::stopTimer(int id) { killTimer(id); }
 
-void QuickTestWnd::onTestFinished()
-{
-    // Whoever sends it, it must not start an item while a question waits: the answer would be lost.
-    if (waitingForAnswer()) return;
-    const int index = m_grid->getSelected();
-    if (!isItem(index)) return;
-    m_recorder.itemResult(index, m_items[index]->getResult(), false);
-    if (m_items[index]->getResult() == RESULT_FAIL && !m_runAll)
-        askRetest(index);
-    else
-        checkRunNext();
-    m_grid->updateWindow();
-    m_grid->invalidateRect();
-    m_statusLabel->updateWindow();
-    labelResult();
-    m_busy = false;
-}
+void QuickTestWnd::showNow() { updateWindow(); }
+
+void QuickTestWnd::repaintAll() { invalidateRect(); }
+
+void QuickTestWnd::powerOff() { shellcmd::run("poweroff"); }

@@ -5,27 +5,16 @@
 // result and a colour legend; bottom right the buttons "下一项" (run the next row) and "关机"
 // (power the device off, at any time).
 //
-// Each test either judges itself, asks the operator to confirm (a yes/no box), or goes on by itself
-// and reports its end later with the test-finished message (0x2003, type 3). A failure is offered a
-// re-test unless "runall" in [autorun] of "config.ini" lets the run go on after failures.
-//
-// While a question waits for its answer no item starts: neither the run timer nor a test-finished
-// message moves the run on, and rows and "下一项" are ignored. The answer ends the wait; so does the
-// box closing without one (VK_Escape, a time-out), which leaves the item as it was and the run
-// stopped until the operator chooses a row.
-//
-// When "config.ini" names a results file ([report] path), the run is recorded there as it goes
-// (RunRecorder): its start, each result, the verdict and the power-off.
+// The run itself (what runs, what is asked, the results, the verdict, the results record) is the
+// run control's (quicktest/runcontrol.h); the window lays out and paints what it says, and hands it
+// every tap, key, answer and message.
 #pragma once
 
 #include "lumo/color.h"
-#include "lumo/dynarray.h"
 #include "lumo/wnd.h"
-#include "quicktest/runrecorder.h"
-#include "testfun/log.h"
+#include "quicktest/runcontrol.h"
+#include "quicktest/testlist.h"
 #include "widgets/gridsupplier.h"
-
-#include <functional>
 
 class EditLog;
 class Label;
@@ -33,26 +22,15 @@ class QorButton;
 class QorEdit;
 class QorSmoothGrid;
 
-// Fills the empty list of one run. The program's is initTestItems (config.ini's [function]).
-using TestListBuilder = std::function<void(TDynArray<TestItem*>& items)>;
-
-// What the quick test's boxes send back through onCommand (the command id is the first parameter).
-enum QuickTestCommand : int {
-    CMD_CONFIRM_YES = 110,  // the test passed
-    CMD_CONFIRM_NO = 111,   // the test failed
-    CMD_RETEST_YES = 112,
-    CMD_RETEST_NO = 113,
-    CMD_QUESTION_CLOSED = 114,  // a question's box closed, answered or not; second parameter: its number
-};
-
-class QuickTestWnd : public MainWndBase, public GridSupplier {
+class QuickTestWnd : public MainWndBase, public GridSupplier, private RunScreen {
 public:
-    static constexpr int kRunDelayMs = 50;
+    static constexpr int kRunDelayMs = RunControl::kRunDelayMs;
 
     // The list comes from `buildList`; without one, from initTestItems.
     explicit QuickTestWnd(TestListBuilder buildList = nullptr);
-    // Deletes the items and the log sink; the child windows are the layer's. It may run after the
-    // application object is gone (the runtime's end), so it touches nothing of the layer.
+    // Deletes the log sink; the run control deletes the items, the layer the child windows. It may
+    // run after the application object is gone (the runtime's end), so it touches nothing of the
+    // layer.
     ~QuickTestWnd() override;
 
     // The window over the whole screen (id 101) with its children, the list and the run timer; the
@@ -81,39 +59,44 @@ public:
     void labelResult();
 
     // What the screen is made of, for those who look at it.
-    const TestItem& item(int index) const { return *m_items[index]; }
+    const RunControl& run() const { return m_run; }
+    const TestItem& item(int index) const { return m_run.item(index); }
     const Label& statusLabel() const { return *m_statusLabel; }
     const Label& verdictLabel() const { return *m_verdictLabel; }
     const QorSmoothGrid& grid() const { return *m_grid; }
     const QorEdit& logEdit() const { return *m_logEdit; }
-    bool runAll() const { return m_runAll; }
+    bool runAll() const { return m_run.runAll(); }
     // Whether a question waits for the operator's answer.
-    bool waitingForAnswer() const { return m_curSel >= 0 || m_retestIndex >= 0; }
+    bool waitingForAnswer() const { return m_run.waitingForAnswer(); }
 
 private:
-    void readRunAll();
     Label* createLabel(const Rect& rect, unsigned align);
     QorButton* createButton(const Rect& rect, const char* gbkCaption);
-    bool isItem(int index) const { return index >= 0 && index < m_items.size(); }
-    // "<name>:" while it runs, "<name>: 成功" or "<name>: 失败" after.
-    void showStatus(int index, const char* gbkResult, Color color);
-    // "全部测试通过！" in green or "测试失败!" in red.
-    void showVerdict(bool allPassed);
-    void restartRunTimer();
-    void stopRunTimer();
-    void askConfirmation(int index);
-    void askRetest(int index);
     // A box with "<name><separator><text>" of item `index` and a GBK constant, or the constant
-    // alone (index -1). Question `number` (not 0) sends `yes` and `yes + 1` and becomes the one
-    // that waits; number 0 makes a notice.
-    void showBox(int number, int index, const char* separator, const char* gbkText, int yes);
-    void onAnswer(int command);
-    void onTestFinished();
-    // A question that closed without an answer: the wait ends, the item keeps its result.
-    void onQuestionClosed(int number);
+    // alone (index -1). Question `number` (not 0) sends `yes` and `yes + 1`; number 0 makes a
+    // notice. False when the text cannot be shown.
+    bool showBox(int number, int index, const char* separator, const char* gbkText, int yes);
+
+    // RunScreen
+    void selectRow(int index) override;
+    int currentRow() const override;
+    void repaintRow(int index) override;
+    void lockRows(bool locked) override;
+    void clearLog() override;
+    Log& log() override;
+    void showStatus(int index, Status status) override;
+    void showVerdict(bool allPassed) override;
+    void showPowerOff() override;
+    bool ask(Question question, int index, int number) override;
+    void notify(Notice notice, int index) override;
+    void closePicture() override;
+    int startTimer(int ms) override;
+    void stopTimer(int id) override;
+    void showNow() override;
+    void repaintAll() override;
+    void powerOff() override;
 
     TestListBuilder m_buildList;
-    TDynArray<TestItem*> m_items{4};
     QorEdit* m_logEdit = nullptr;
     Label* m_statusLabel = nullptr;
     Label* m_titleLabel = nullptr;
@@ -128,15 +111,5 @@ private:
     QorButton* m_nextButton = nullptr;
     QorButton* m_powerOffButton = nullptr;
     EditLog* m_log = nullptr;
-    RunRecorder m_recorder;  // config.ini's results record, if it names one
-    int m_curSel = -1;  // the item whose confirmation is asked for
-    int m_runTimer = 0;
-    int m_nextIndex = 0;
-    bool m_busy = false;
-    bool m_runAll = true;
-    bool m_failShown = false;
-    bool m_allPassShown = false;
-    int m_retestIndex = -1;  // the failed item whose re-test question is up
-    int m_question = 0;      // the number of the question box that is up; 0: none
-    int m_questionCount = 0;
+    RunControl m_run{*this};
 };

@@ -1,11 +1,10 @@
 #include "quicktest/runrecorder.h"
 
-#include "charset/charset.h"
 #include "lumo/inifile.h"
 #include "platform/devroot.h"
 #include "quicktest/config.h"
 #include "quicktest/jsonline.h"
-#include "quicktest/testitems.h"
+#include "quicktest/testlist.h"
 #include "testfun/devfile.h"
 
 #include <cerrno>
@@ -88,15 +87,6 @@ void syncDirectoryOf(const std::string& path)
         sysio::fsync(dir.get());
 }
 
-std::string gbkToUtf8(const char* gbk)
-{
-    int length = static_cast<int>(std::strlen(gbk));
-    char* utf8 = str2utf8(gbk, &length, CP_GBK);
-    std::string text = utf8 ? std::string(utf8, length) : std::string();
-    std::free(utf8);
-    return text;
-}
-
 }  // namespace
 
 std::string utcTime(const timespec& time)
@@ -109,29 +99,7 @@ std::string utcTime(const timespec& time)
     return text;
 }
 
-std::vector<std::string> recordKeys(const TDynArray<TestItem*>& items)
-{
-    const TestClassTable table = testClassTable();
-    std::vector<std::string> tableNames;
-    for (size_t row = 0; row < table.count; ++row) tableNames.push_back(gbkToUtf8(table.rows[row].name));
-
-    std::vector<std::string> keys;
-    int demos = 0;
-    for (int i = 0; i < items.size(); ++i) {
-        std::string key = "item" + std::to_string(i + 1);
-        if (dynamic_cast<const demoTestItem*>(items[i])) {
-            key = "demo" + std::to_string(++demos);
-        } else {
-            // A test's display name is its table row's, and no two rows share one.
-            for (size_t row = 0; row < table.count; ++row)
-                if (tableNames[row] == items[i]->getName()) key = table.rows[row].key;
-        }
-        keys.push_back(key);
-    }
-    return keys;
-}
-
-void RunRecorder::startRun(const TDynArray<TestItem*>& items, Log& screen)
+void RunRecorder::startRun(const TestList& list, Log& screen)
 {
     m_log.setScreen(&screen);
     IniFile config;
@@ -148,14 +116,13 @@ void RunRecorder::startRun(const TDynArray<TestItem*>& items, Log& screen)
     }
 
     m_runId = makeRunId();
-    const std::vector<std::string> keys = recordKeys(items);
     std::vector<std::string> listed;
-    for (int i = 0; i < items.size(); ++i) {
+    for (int i = 0; i < list.size(); ++i) {
         ItemRecord item;
-        item.key = keys[i];
-        item.name = items[i]->getName();
+        item.key = list.key(i);
+        item.name = list.item(i).getName();
         m_items.push_back(item);
-        listed.push_back(JsonObject().text("key", keys[i]).text("name", items[i]->getName()).str());
+        listed.push_back(JsonObject().text("key", item.key).text("name", item.name).str());
     }
     write(event("run")
               .text("version", KIOSKER_VERSION)
@@ -217,16 +184,14 @@ void RunRecorder::itemStarted(int index)
     if (index < 0 || index >= static_cast<int>(m_items.size())) return;
     ItemRecord& item = m_items[index];
     ++item.attempts;
-    item.running = true;
     item.started = now();
 }
 
 void RunRecorder::itemResult(int index, int result, bool byOperator)
 {
-    if (index < 0 || index >= static_cast<int>(m_items.size()) || !m_items[index].running) return;
-    if (result != RESULT_PASS && result != RESULT_FAIL) return;  // an end reported without a result
-    ItemRecord& item = m_items[index];
-    item.running = false;
+    if (index < 0 || index >= static_cast<int>(m_items.size())) return;
+    if (result != RESULT_PASS && result != RESULT_FAIL) return;
+    const ItemRecord& item = m_items[index];
     std::vector<std::string> lines;
     // The log keeps the lines of the item that started last.
     if (index == m_lastStarted)

@@ -10,7 +10,6 @@
 // nothing is written and nothing is printed.
 #pragma once
 
-#include "lumo/dynarray.h"
 #include "platform/kernel.h"
 #include "quicktest/itemlog.h"
 
@@ -19,22 +18,22 @@
 #include <vector>
 
 class JsonObject;
+class TestList;
 
 class RunRecorder {
 public:
-    // Opens the file that config.ini names, if any, and writes the run's first line. The items'
-    // lines go on to `screen` through log().
-    void startRun(const TDynArray<TestItem*>& items, Log& screen);
+    // Opens the file that config.ini names, if any, and writes the run's first line with the
+    // list's items and their keys. The items' lines go on to `screen` through log().
+    void startRun(const TestList& list, Log& screen);
 
     // The sink for the item that runs: the screen's, keeping the item's last lines.
     Log* log() { return &m_log; }
 
     // Item `index` starts to run.
     void itemStarted(int index);
-    // Item `index` has its result, from the test itself or from the operator's answer. Only a run
-    // that started and has no result yet gets one, and only RESULT_PASS or RESULT_FAIL: a second
-    // word on the same run (a stray test-finished message) and an end without a result record
-    // nothing.
+    // Item `index` has its result (RESULT_PASS or RESULT_FAIL), from the test itself or from the
+    // operator's answer: a line for its last attempt. Whether a result is news is the run
+    // control's to say.
     void itemResult(int index, int result, bool byOperator);
     // The verdict label shows "全部测试通过！" (true) or "测试失败!"; recorded when it changes.
     void verdictShown(bool allPassed);
@@ -46,7 +45,6 @@ private:
         std::string key;
         std::string name;
         int attempts = 0;
-        bool running = false;  // started, no result yet
         std::string started;
     };
 
@@ -66,11 +64,6 @@ private:
     int m_lastStarted = -1;  // whose lines m_log keeps
     int m_verdict = -1;      // the last verdict recorded: 1 all passed, 0 failed, -1 none yet
 };
-
-// The keys of the items in the record: the key of [function] that enables a test
-// ("test_nandflash"), "demo1" to "demo5" for the demonstration items in their order, and
-// "item<position from 1>" for an item of neither kind (a list that a test builds).
-std::vector<std::string> recordKeys(const TDynArray<TestItem*>& items);
 
 // "2024-05-17T08:30:05.123Z": a wall-clock time in UTC, to the millisecond.
 std::string utcTime(const timespec& time);

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -61,31 +62,32 @@ void demoTestItem::resetCounter() { s_demoCounter = 0; }
 
 TestClassTable testClassTable() { return {s_testClasses, std::size(s_testClasses)}; }
 
-void initTestItems(TDynArray<TestItem*>& items) { initTestItems(items, testClassTable()); }
+namespace {
 
-void initTestItems(TDynArray<TestItem*>& items, TestClassTable table)
+// The demonstration items (when `demos`), then the table's tests that [function] enables.
+void buildList(TestList& list, TestClassTable table, bool demos)
 {
     IniFile ini;
     if (ini.open(QUICKTEST_CONFIG_FILE) != 0) {
         std::printf("[Error] open %s fails.\n", QUICKTEST_CONFIG_FILE);
         return;
     }
-    for (const char* name : {"test1", "test2", "test2", "test3", "test4"}) items.push_back(new demoTestItem(name));
+    if (demos) {
+        int position = 0;
+        for (const char* name : {"test1", "test2", "test2", "test3", "test4"})
+            list.add(new demoTestItem(name), "demo" + std::to_string(++position));
+    }
     for (size_t i = 0; i < table.count; ++i) {
         const TestClassRow& row = table.rows[i];
-        if (row.make && readConfigNumber(ini, kSection, row.key) != 0) items.push_back(row.make(row.name));
+        if (row.make && readConfigNumber(ini, kSection, row.key) != 0) list.add(row.make(row.name), row.key);
     }
     ini.close();
 }
 
-void initTestItemsWithoutDemos(TDynArray<TestItem*>& items)
-{
-    TDynArray<TestItem*> all;
-    initTestItems(all);
-    for (int i = 0; i < all.size(); ++i) {
-        if (dynamic_cast<demoTestItem*>(all[i]))
-            delete all[i];
-        else
-            items.push_back(all[i]);
-    }
-}
+}  // namespace
+
+void initTestItems(TestList& list) { buildList(list, testClassTable(), true); }
+
+void initTestItems(TestList& list, TestClassTable table) { buildList(list, table, true); }
+
+void initTestItemsWithoutDemos(TestList& list) { buildList(list, testClassTable(), false); }

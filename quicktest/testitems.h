@@ -2,15 +2,15 @@
 // and the demonstration item that every run starts with.
 #pragma once
 
-#include "lumo/dynarray.h"
+#include "quicktest/testlist.h"
 #include "testfun/log.h"
 
 #include <cstddef>
 
-// Appends the items of one run to `items`: five demonstration items, then every test that
-// [function] enables, in the order of the table of test classes. Without "config.ini": none, and
-// "[Error] open config.ini fails." on standard output.
-void initTestItems(TDynArray<TestItem*>& items);
+// Appends the items of one run to `list`: five demonstration items ("demo1" to "demo5"), then every
+// test that [function] enables, in the order of the table of test classes, each under its key.
+// Without "config.ini": none, and "[Error] open config.ini fails." on standard output.
+void initTestItems(TestList& list);
 
 // A test that judges nothing: its outcome is preset. The n-th demonstration item of the process
 // (from 0) returns n % 3: passed, failed, ask the operator.
@@ -44,8 +44,8 @@ struct TestClassTable {
 TestClassTable testClassTable();
 
 // initTestItems over the given table.
-void initTestItems(TDynArray<TestItem*>& items, TestClassTable table);
+void initTestItems(TestList& list, TestClassTable table);
 
 // The program's list less its demonstration items (one of which always fails), for runs that can
 // pass: the simulated board and whole-program tests.
-void initTestItemsWithoutDemos(TDynArray<TestItem*>& items);
+void initTestItemsWithoutDemos(TestList& list);

@@ -1,7 +1,10 @@
 #include "testfun/camera.h"
 
+#include "common/appids.h"
 #include "envstore/syspara.h"
 #include "lumo/clock.h"
+#include "lumo/dc.h"
+#include "lumo/guiapp.h"
 #include "platform/devroot.h"
 #include "platform/kernel.h"
 #include "testfun/camera_frame.h"
@@ -294,12 +297,40 @@ void release()
     s_capture = CaptureState{};
 }
 
+// The last frame, as much of it as the screen shows, for the GUI to keep on the screen.
+Bitmap lastFrame()
+{
+    const CaptureMode& mode = s_capture.mode;
+    const FrameFormat& format = s_capture.format;
+    const int width = static_cast<int>(std::min(format.width, s_capture.screenWidth - std::min(mode.x, s_capture.screenWidth)));
+    const int height =
+        static_cast<int>(std::min(format.height, s_capture.screenHeight - std::min(mode.y, s_capture.screenHeight)));
+    Bitmap picture(width, height);
+    for (int y = 0; y < picture.height(); ++y) {
+        const uint8_t* bgrx = s_capture.bmp.get() + size_t{format.width} * kPixelBytes * static_cast<size_t>(y);
+        for (int x = 0; x < picture.width(); ++x, bgrx += kPixelBytes)
+            picture.setPixel(x, y, rgb565(bgrx[2], bgrx[1], bgrx[0]));
+    }
+    return picture;
+}
+
+// Leaves the last frame up in a window of the GUI, which would otherwise paint over it.
+void keepLastFrame()
+{
+    if (!theGuiApp()) return;  // the test run on its own
+    Bitmap picture = lastFrame();
+    if (picture.isEmpty()) return;
+    auto* window = new CameraPictureWnd(std::move(picture));
+    window->create(static_cast<int>(s_capture.mode.x), static_cast<int>(s_capture.mode.y));
+}
+
 int test()
 {
     int result = 1;
     if (enable_device() == 0 && open_device() == 0 && start_capturing() == 0 && mainloop() == 0 &&
         stop_capturing() == 0 && uninit_device() == 0)
         result = close_devices();
+    if (result == 0) keepLastFrame();
     release();
     return result;
 }
@@ -307,3 +338,19 @@ int test()
 }  // namespace
 
 int TestCamera::execute(Log*) { return test() == 0 ? TEST_ASK : TEST_FAILED; }
+
+int CameraPictureWnd::create(int x, int y)
+{
+    // Shown, and taking no keys: the question's box above it takes them.
+    const int result =
+        MainWndBase::create(Rect(x, y, x + m_picture.width(), y + m_picture.height()), WS_VISIBLE, WND_ID_PICTURE);
+    setAutoDelete(true);
+    return result;
+}
+
+int CameraPictureWnd::onPaint()
+{
+    PaintDC dc(this);
+    dc.drawBitmap(0, 0, &m_picture);
+    return 0;
+}

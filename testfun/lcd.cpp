@@ -30,7 +30,7 @@ int TestLCD::execute(Log*)
 int ImageWnd::create()
 {
     Rect screen(0, 0, Display::getParam(Display::WIDTH), Display::getParam(Display::HEIGHT));
-    int result = MainWndBase::create(screen, kWindowStyle, WND_ID_LCD_PICTURE);
+    int result = MainWndBase::create(screen, kWindowStyle, WND_ID_PICTURE);
     setAutoDelete(true);
 
     Rect button;

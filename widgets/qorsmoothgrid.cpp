@@ -512,7 +512,7 @@ int QorSmoothGrid::onCellsMouseEvent(int x, int y, unsigned kind)
         s_gesture = GestureStart{x, y, millisec_tick(), m_posX, m_posY};
         m_dragging = true;
         const int index = point2Index(x, y);
-        if (index >= 0 && index < countItems()) {
+        if (!m_selectionLocked && index >= 0 && index < countItems()) {
             moveSelectionTo(index);
             sendNotifyMsg(SGN_SELECTION_MOVED, 0);
         }
@@ -550,7 +550,7 @@ void QorSmoothGrid::endCellsGesture(int x, int y)
     const int dt = static_cast<int32_t>(millisec_tick() - s_gesture.time);
     if (std::abs(dx) <= kTapSlop && std::abs(dy) <= kTapSlop && dt <= kTapMaxMs) {
         const int index = point2Index(x, y);
-        if (index >= 0 && index < countItems()) {
+        if (!m_selectionLocked && index >= 0 && index < countItems()) {
             moveSelectionTo(index);
             updateWindow();
             onSelect(m_selected);
@@ -576,7 +576,7 @@ int QorSmoothGrid::onBarMouseEvent(int x, int y, unsigned kind)
         const int page = m_scrollBar.pt2Index(x, y, pages, false, horizontal);
         const int first = std::min(page * itemsPerPage(), count - 1);
         if (first >= 0) {
-            m_selected = first;
+            if (!m_selectionLocked) m_selected = first;
             if (horizontal)
                 m_targetX = m_posX = clampX(page * m_pageWidth);
             else
@@ -748,11 +748,12 @@ int QorSmoothGrid::onKeydown(int key, int flags)
     if (count == 0) return WndBase::onKeydown(key, flags);
     if (isSliding()) return 0;
     if (needMoveFocus(key)) return WndBase::onKeydown(key, flags);
+    int step;
+    if (m_selectionLocked && (key == VK_Select || keyStep(key, step))) return 0;
     if (key == VK_Select) {
         if (m_selected >= 0 && m_selected < count) onSelect(m_selected);
         return 0;
     }
-    int step;
     if (!keyStep(key, step)) return WndBase::onKeydown(key, flags);
 
     const int target = m_selected + step;

@@ -88,6 +88,12 @@ public:
     void refreshSelected();
     // As setSelected, but -1 for any index that is not an item.
     int setCurrentFocusIndex(int index);
+    // While locked, taps and keys neither move the selection nor choose an item (the list still
+    // scrolls under a finger); setSelected still moves it.
+    void lockSelection(bool locked) { m_selectionLocked = locked; }
+    bool selectionLocked() const { return m_selectionLocked; }
+    // The item's cell is drawn anew when the loop next paints.
+    void repaintItem(int index) { invalidateItem(index, nullptr); }
     // Recomputes the cells in view from the scroll offset.
     void updateItemPos();
     // Scrolls back to the start at once.
@@ -174,6 +180,7 @@ protected:
 
 private:
     bool m_scrollPaused = false;  // onActivate(false)
+    bool m_selectionLocked = false;
     // The scroll offset along the layout's axis that the grid's pixels on the screen show.
     int m_shownPos = 0;
     bool isHorizontal() const { return isStyle(SGS_HORIZONTAL); }

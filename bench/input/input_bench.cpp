@@ -72,8 +72,8 @@ public:
     {
         m_nodes.plug("event1", m_touch);
         initEventTouchScreen();
-        auto* wnd = new QuickTestWnd([](TDynArray<TestItem*>& list) {
-            for (int i = 0; i < kItems; ++i) list.push_back(new WaitingItem(("item " + std::to_string(i)).c_str()));
+        auto* wnd = new QuickTestWnd([](TestList& list) {
+            for (int i = 0; i < kItems; ++i) list.add(new WaitingItem(("item " + std::to_string(i)).c_str()));
         });  // the layer's from create() on
         wnd->create();
         wnd->showWindow(true);

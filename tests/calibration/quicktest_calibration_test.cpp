@@ -41,9 +41,9 @@ protected:
     void openRun()
     {
         work.write("config.ini", "[autorun]\nrunall=1\n");
-        open([this](TDynArray<TestItem*>& list) {
-            list.push_back(new TestTouchScreen(quicktest::gbk("触摸屏校准").c_str()));
-            list.push_back(new quicktest::ScriptedItem(1, {"after", {TEST_PASSED}}, runs, deletions));
+        open([this](TestList& list) {
+            list.add(new TestTouchScreen(quicktest::gbk("触摸屏校准").c_str()));
+            list.add(new quicktest::ScriptedItem(1, {"after", {TEST_PASSED}}, runs, deletions));
         });
     }
 

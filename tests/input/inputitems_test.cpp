@@ -122,13 +122,45 @@ TEST_F(KeyTest, TheFourKeysInAnyOrderPass)
     EXPECT_EQ(take(log), (Strings{"input: VK_Menu", TXT_PROMPT_BACK}));
 }
 
-TEST_F(KeyTest, AKeyReleasedBeforeTheTestRunsStartsItsClock)
+// Only the running key test hears the keys: one of its keys released before it runs, or after its
+// verdict (the operator presses Menu in another test), starts no clock, fails nothing and sends
+// no test-finished message.
+TEST_F(KeyTest, KeysReleasedWhileTheKeyTestDoesNotRunChangeNothing)
 {
     release(KEY_VOLUMEUP);
-    EXPECT_TRUE(log.lines.empty());  // no log yet
-    gui.advance(6000);
-    EXPECT_EQ(item.getResult(), RESULT_FAIL);
-    EXPECT_EQ(finished(), Strings{"finished 3"});
+    gui.advance(10000);
+    EXPECT_EQ(item.getResult(), RESULT_UNTESTED);
+    EXPECT_TRUE(finished().empty());
+    EXPECT_EQ(gui.rt().msgLoop().msUntilNextTimer(), -1);
+
+    item.execute(&log);
+    for (int code : {KEY_MENU, KEY_BACK, KEY_VOLUMEUP, KEY_VOLUMEDOWN}) release(code);
+    ASSERT_EQ(item.getResult(), RESULT_PASS);
+    ASSERT_EQ(finished(), Strings{"finished 3"});
+    take(log);
+    release(KEY_MENU);
+    gui.advance(10000);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(item.getResult(), RESULT_PASS);
+    EXPECT_TRUE(finished().empty());
+}
+
+// The key test opens the key devices itself: without the mouse test or a hot-plug rescan before it,
+// the keys still reach it.
+TEST_F(DeviceTest, TheKeyTestOpensTheKeyDevicesItself)
+{
+    auto keys = FakeEvdev::keyboard();
+    nodes.plug("event0", keys);
+    RecordingLog log;
+    InputItem item("keys");
+    StdoutCapture quiet;
+    item.execute(&log);
+    for (int code : {KEY_MENU, KEY_BACK, KEY_VOLUMEUP, KEY_VOLUMEDOWN}) {
+        keys->key(code, 1);
+        keys->key(code, 0);
+        gui.settle();
+    }
+    EXPECT_EQ(item.getResult(), RESULT_PASS);
 }
 
 TEST_F(KeyTest, WithoutAKeyTestReleasesGoOnlyToTheWindow)

@@ -36,12 +36,12 @@ protected:
     void openWith(const std::vector<ItemScript>& scripts)
     {
         work.write("config.ini", "[autorun]\nrunall=1\n");
-        open([this, scripts](TDynArray<TestItem*>& list) {
-            list.push_back(new MouseItem(quicktest::gbk("鼠标").c_str()));
+        open([this, scripts](TestList& list) {
+            list.add(new MouseItem(quicktest::gbk("鼠标").c_str()));
             for (size_t i = 0; i < scripts.size(); ++i) {
                 auto* item = new ScriptedItem(static_cast<int>(i + 1), scripts[i], runs, deletions);
                 items.push_back(item);
-                list.push_back(item);
+                list.add(item);
             }
         });
     }

@@ -14,12 +14,12 @@ TEST(AudioRow, TestAudioInTheConfigurationAddsTheAudioItem)
     TempDir work;
     work.write("config.ini", "[function]\ntest_audio=1\n");
     ScopedCwd cwd{work.path()};
-    TDynArray<TestItem*> items(4);
-    initTestItems(items);
-    ASSERT_EQ(items.size(), 6);
-    TestItem* audio = items[5];
-    EXPECT_NE(dynamic_cast<TestAUDIO*>(audio), nullptr);
-    EXPECT_STREQ(audio->getName(), "音频");
-    EXPECT_FALSE(audio->isAutoRun());
-    for (int i = 0; i < items.size(); ++i) delete items[i];
+    TestList list;
+    initTestItems(list);
+    ASSERT_EQ(list.size(), 6);
+    TestItem& audio = list.item(5);
+    EXPECT_NE(dynamic_cast<TestAUDIO*>(&audio), nullptr);
+    EXPECT_STREQ(audio.getName(), "音频");
+    EXPECT_EQ(list.key(5), "test_audio");
+    EXPECT_FALSE(audio.isAutoRun());
 }

@@ -83,11 +83,11 @@ protected:
     void start(const std::vector<ItemScript>& scripts, const char* config = "[autorun]\nrunall=1\n")
     {
         if (config) work.write("config.ini", config);
-        auto build = [this, scripts](TDynArray<TestItem*>& list) {
+        auto build = [this, scripts](TestList& list) {
             for (size_t i = 0; i < scripts.size(); ++i) {
                 auto* item = new ScriptedItem(static_cast<int>(i), scripts[i], runs, deletions);
                 items.push_back(item);
-                list.push_back(item);
+                list.add(item);
             }
         };
         open(build);

@@ -205,8 +205,8 @@ TEST(QuickTestWndEnd, TheWindowGoesAfterTheApplicationWithoutUsingIt)
     int deletions = 0;
     {
         GuiHarness<> gui;
-        auto* wnd = new QuickTestWnd([&](TDynArray<TestItem*>& list) {
-            for (int i = 0; i < 3; ++i) list.push_back(new quicktest::ScriptedItem(i, {"A", kAsk}, runs, deletions));
+        auto* wnd = new QuickTestWnd([&](TestList& list) {
+            for (int i = 0; i < 3; ++i) list.add(new quicktest::ScriptedItem(i, {"A", kAsk}, runs, deletions));
         });
         testsupport::StdoutCapture quiet;
         wnd->create();

@@ -247,11 +247,11 @@ TEST_F(QuickTestRun, PowerOffRunsPoweroffWhateverTheWindowIsDoing)
 
 TEST_F(QuickTestRun, AnAnswerClosesTheLcdPicture)
 {
-    start({{"LCD", kAsk, false, [] { (new MainWndBase)->create(Rect(0, 0, 800, 480), 0x5, WND_ID_LCD_PICTURE); }}});
+    start({{"LCD", kAsk, false, [] { (new MainWndBase)->create(Rect(0, 0, 800, 480), 0x5, WND_ID_PICTURE); }}});
     advance(50);
-    ASSERT_NE(gui.app().getWndById(WND_ID_LCD_PICTURE), nullptr);
+    ASSERT_NE(gui.app().getWndById(WND_ID_PICTURE), nullptr);
     answer(false);
-    EXPECT_EQ(gui.app().getWndById(WND_ID_LCD_PICTURE), nullptr);
+    EXPECT_EQ(gui.app().getWndById(WND_ID_PICTURE), nullptr);
     EXPECT_EQ(result(0), RESULT_FAIL);
 }
 

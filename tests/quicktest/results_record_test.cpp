@@ -205,7 +205,7 @@ TEST_F(ResultsRecord, TheProgramsItemsAreKnownByTheirKeysAndTheDemonstrationItem
 TEST_F(ResultsRecord, AResultCarriesTheLastLinesOfItsItemAsTheScreenShowsThem)
 {
     work.write("config.ini", kRecorded);
-    open([](TDynArray<TestItem*>& list) { list.push_back(new WordyItem); });
+    open([](TestList& list) { list.add(new WordyItem); });
     advance(50);
     std::vector<std::string> log;
     for (int i = 3; i < 12; ++i) log.push_back("line " + std::to_string(i));

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,20 +53,22 @@ protected:
     {
         clear();
         if (config) dir.write("config.ini", config);
-        initTestItems(items, table);
+        initTestItems(*list, table);
         std::vector<std::string> names;
-        for (int i = 0; i < items.size(); ++i) names.push_back(items[i]->getName());
+        for (int i = 0; i < list->size(); ++i) names.push_back(list->item(i).getName());
         return names;
     }
-    void clear()
+    void clear() { list = std::make_unique<TestList>(); }
+    std::vector<std::string> keys() const
     {
-        for (int i = 0; i < items.size(); ++i) delete items[i];
-        items.clear();
+        std::vector<std::string> all;
+        for (int i = 0; i < list->size(); ++i) all.push_back(list->key(i));
+        return all;
     }
 
     TempDir dir;
     ScopedCwd cwd{dir.path()};
-    TDynArray<TestItem*> items{4};
+    std::unique_ptr<TestList> list = std::make_unique<TestList>();
 };
 
 const std::vector<std::string> kDemoNames = {"test1", "test2", "test2", "test3", "test4"};
@@ -101,6 +104,10 @@ TEST_F(TestItemsTest, FunctionKeysEnableTheTablesRowsInTheTablesOrder)
     };
     for (const Case& c : cases)
         EXPECT_EQ(build(c.config, {s_scriptedTable, std::size(s_scriptedTable)}), demoThen(c.added)) << c.what;
+
+    // Each item carries its key for the results record: the demonstration items by their place.
+    build("[function]\ntest_d=1\ntest_b=1\n", {s_scriptedTable, std::size(s_scriptedTable)});
+    EXPECT_EQ(keys(), (std::vector<std::string>{"demo1", "demo2", "demo3", "demo4", "demo5", "test_b", "test_d"}));
 }
 
 TEST_F(TestItemsTest, WithoutConfigIniTheListStaysEmptyAndSaysSo)
@@ -114,11 +121,12 @@ TEST_F(TestItemsTest, TheDemonstrationItemsPassFailAskPassFail)
 {
     ASSERT_EQ(build("[function]\n", testClassTable()), kDemoNames);
     const int outcomes[] = {TEST_PASSED, TEST_FAILED, TEST_ASK, TEST_PASSED, TEST_FAILED};
-    for (int i = 0; i < items.size(); ++i) {
+    for (int i = 0; i < list->size(); ++i) {
         RecordingLog log;
-        EXPECT_FALSE(items[i]->isAutoRun());
-        EXPECT_EQ(items[i]->execute(&log), outcomes[i]) << i;
-        std::string name = items[i]->getName();
+        TestItem& item = list->item(i);
+        EXPECT_FALSE(item.isAutoRun());
+        EXPECT_EQ(item.execute(&log), outcomes[i]) << i;
+        std::string name = item.getName();
         EXPECT_EQ(log.lines, (std::vector<std::string>{"Test: " + name, "Test: waiting " + name, "Test: waiting0 ...." + name}));
     }
     // The counter runs on over the process: a second list starts where the first ended.

@@ -15,14 +15,14 @@ TEST_F(LcdInQuickTest, TheAnswerClosesThePicture)
     for (bool yes : {true, false}) {
         SCOPED_TRACE(yes);
         work.write("config.ini", "[autorun]\nrunall=1\n");
-        open([](TDynArray<TestItem*>& items) { items.push_back(new TestLCD(quicktest::gbk("LCD屏").c_str())); });
+        open([](TestList& list) { list.add(new TestLCD(quicktest::gbk("LCD屏").c_str())); });
         advance(50);
-        ASSERT_NE(gui.app().getWndById(WND_ID_LCD_PICTURE), nullptr);
+        ASSERT_NE(gui.app().getWndById(WND_ID_PICTURE), nullptr);
         ASSERT_NE(box(), nullptr);
         EXPECT_EQ(gui.pixel(10, 10), kRedBand);
 
         answer(yes);
-        EXPECT_EQ(gui.app().getWndById(WND_ID_LCD_PICTURE), nullptr);
+        EXPECT_EQ(gui.app().getWndById(WND_ID_PICTURE), nullptr);
         EXPECT_NE(gui.pixel(10, 10), kRedBand);
         EXPECT_EQ(result(0), yes ? RESULT_PASS : RESULT_FAIL);
         while (QuickTestBox* verdict = box()) verdict->destroy();
@@ -34,10 +34,10 @@ TEST_F(LcdInQuickTest, TheAnswerClosesThePicture)
 TEST_F(LcdInQuickTest, AnAnswerAfterThePictureClosedItselfStillCounts)
 {
     work.write("config.ini", "[autorun]\nrunall=1\n");
-    open([](TDynArray<TestItem*>& items) { items.push_back(new TestLCD(quicktest::gbk("LCD屏").c_str())); });
+    open([](TestList& list) { list.add(new TestLCD(quicktest::gbk("LCD屏").c_str())); });
     advance(50);
     advance(ImageWnd::kCloseMs);
-    EXPECT_EQ(gui.app().getWndById(WND_ID_LCD_PICTURE), nullptr);
+    EXPECT_EQ(gui.app().getWndById(WND_ID_PICTURE), nullptr);
     ASSERT_NE(box(), nullptr);
     answer(true);
     EXPECT_EQ(result(0), RESULT_PASS);

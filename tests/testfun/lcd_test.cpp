@@ -30,7 +30,7 @@ struct LcdRun {
         gui.settle();
         ASSERT_TRUE(open());
     }
-    bool open() { return gui.app().getWndById(WND_ID_LCD_PICTURE) != nullptr; }
+    bool open() { return gui.app().getWndById(WND_ID_PICTURE) != nullptr; }
     bool timersPending() { return gui.rt().msgLoop().msUntilNextTimer() >= 0; }
 
     TestLCD item{"lcd"};
@@ -98,7 +98,7 @@ TEST(LcdPicture, TheQuickTestsAnswerClosesWindow103)
     LcdRun run("headless:800x480");
     run.start();
     // What the run control does when the operator answers.
-    run.gui.app().getWndById(WND_ID_LCD_PICTURE)->destroy();
+    run.gui.app().getWndById(WND_ID_PICTURE)->destroy();
     run.gui.settle();
     EXPECT_FALSE(run.open());
     EXPECT_FALSE(run.timersPending());
