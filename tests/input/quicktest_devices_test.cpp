@@ -32,17 +32,18 @@ protected:
         eventTerm();
         closeEventTouchScreen();
     }
-    // The mouse test, then the given items.
-    void openWith(const std::vector<ItemScript>& scripts)
+    // The mouse test, then the given items, then the key test when asked for.
+    void openWith(const std::vector<ItemScript>& scripts, bool keyTest = false)
     {
-        work.write("config.ini", "[autorun]\nrunall=1\n");
-        open([this, scripts](TestList& list) {
-            list.add(new MouseItem(quicktest::gbk("鼠标").c_str()));
+        work.write("config.ini", "[autorun]\nrunall=1\n[report]\npath=results.jsonl\n");
+        open([this, scripts, keyTest](TestList& list) {
+            list.add(new MouseItem(quicktest::gbk("鼠标").c_str()), "test_mouse");
             for (size_t i = 0; i < scripts.size(); ++i) {
                 auto* item = new ScriptedItem(static_cast<int>(i + 1), scripts[i], runs, deletions);
                 items.push_back(item);
                 list.add(item);
             }
+            if (keyTest) list.add(new InputItem(quicktest::gbk("按键").c_str()), "test_keypress");
         });
     }
     // A finger down and up at `p`, as the touch screen reports it.
@@ -98,4 +99,57 @@ TEST_F(QuickTestByDevices, ATapChoosesARowAndTheKeysAnswerTheQuestions)
     EXPECT_FALSE(box());
     EXPECT_EQ(result(1), RESULT_PASS);
     EXPECT_EQ(result(0), RESULT_UNTESTED);  // no mouse: the mouse test waits for one
+}
+
+// A board key pressed while another test runs (Menu during the calibration) is no key test's: six
+// seconds later no test-finished message moves the run on behind the running test, whose own end
+// lands on its own row. The key test then runs and hears its keys.
+TEST_F(QuickTestByDevices, AKeyPressedDuringAnotherTestIsNotTheKeyTests)
+{
+    openWith({{"calibration", {TEST_PENDING}}}, true);
+    advance(100);
+    ASSERT_EQ(status(), "calibration:");
+    pressKey(KEY_MENU);
+    advance(7000);
+    EXPECT_EQ(status(), "calibration:");
+    EXPECT_EQ(result(2), RESULT_UNTESTED);
+    EXPECT_EQ(runs, std::vector<int>{1});
+
+    items[0]->setResult(RESULT_PASS);
+    postFinished();
+    EXPECT_EQ(recorded("item2"), "passed");
+    advance(50);
+    ASSERT_EQ(status(), "按键:");
+    for (int code : {KEY_MENU, KEY_BACK, KEY_VOLUMEUP, KEY_VOLUMEDOWN}) pressKey(code);
+    EXPECT_EQ(result(2), RESULT_PASS);
+    EXPECT_EQ(recorded("test_keypress"), "passed");
+}
+
+// A mouse plugged in after the mouse test ran passes it on the hot-plug rescan: the row turns
+// green, the verdict follows, and the record has the result.
+TEST_F(QuickTestByDevices, TheMousePassingOnALaterRescanIsShownJudgedAndRecorded)
+{
+    openWith({{"pass", {TEST_PASSED}}});
+    advance(1000);
+    EXPECT_EQ(status(), "鼠标: 未判定,请点选此项");
+    EXPECT_EQ(recorded("test_mouse"), "");
+
+    nodes.plug("event5", FakeEvdev::mouse());
+    captured([] {
+        eventTerm();
+        eventInit();
+    });
+    EXPECT_EQ(rowColour(0), kGreen);
+    EXPECT_EQ(recorded("test_mouse"), "passed");
+    EXPECT_EQ(verdict(), "全部测试通过！");
+    EXPECT_EQ(boxText(), "全部测试通过！");
+
+    // Pulled out and found gone by the next rescan: the pass stands.
+    nodes.unplug("event5");
+    captured([] {
+        eventTerm();
+        eventInit();
+    });
+    EXPECT_EQ(rowColour(0), kGreen);
+    EXPECT_EQ(work.read("results.jsonl").find("\"attempt\":2"), std::string::npos);
 }

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ protected:
     static constexpr Color kGreen = 0x5d82;
     static constexpr Color kRed = 0xf800;
     static constexpr Color kWhite = 0xffff;
+    static constexpr Color kDarkGrey = 0x5acb;
+    static constexpr Color kYellow = 0xffe0;
 
     // "关机" must never reach the machine's own poweroff.
     QuickTestFixture() { tools.add("poweroff", ""); }
@@ -186,6 +189,29 @@ protected:
         for (Color c : {kGreen, kRed, kWhite})
             if (pixelsOf(area, c) > 20) return c;
         return 0;
+    }
+
+    // The colour of row `index`'s name on the screen: green, red or dark grey; 0 for none of them.
+    Color rowColour(int index)
+    {
+        Rect cell;
+        wnd->grid().getItemRect(index, cell);
+        wnd->grid().clientToScreen(cell);
+        for (Color c : {kGreen, kRed, kDarkGrey})
+            if (pixelsOf(cell, c) > 10) return c;
+        return 0;
+    }
+    // The last result that the record "results.jsonl" has for `key`: "passed", "failed", or "".
+    std::string recorded(const std::string& key)
+    {
+        std::string last;
+        const std::string keyField = "\"key\":\"" + key + "\"";
+        std::istringstream lines(work.read("results.jsonl"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("{\"event\":\"result\"", 0) != 0 || line.find(keyField) == std::string::npos) continue;
+            last = line.find("\"result\":\"passed\"") != std::string::npos ? "passed" : "failed";
+        }
+        return last;
     }
 
     std::string status() { return wnd->statusLabel().getText(); }

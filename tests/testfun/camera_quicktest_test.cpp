@@ -1,0 +1,74 @@
+// The camera test inside the quick test: while the operator is asked about the picture, its last
+// frame stays on the screen around the question's box, and the question's end takes it away.
+#include "fake_flash_env.h"
+#include "fake_framebuffer.h"
+#include "fake_mem.h"
+#include "fake_v4l2.h"
+#include "instant_wait_kernel.h"
+#include "quicktest_fixture.h"
+
+#include "testfun/camera.h"
+
+namespace {
+
+class CameraInQuickTest : public quicktest::QuickTestFixture {
+protected:
+    CameraInQuickTest()
+    {
+        kernel.add(root.file("dev/video0"), std::make_shared<fake::FakeV4l2>());
+        kernel.add(root.file("dev/fb0"), framebuffer);
+        kernel.add(root.file("dev/mem"), std::make_shared<fake::FakeMem>(0xD8110000, 0x55));
+        kernel.add(root.file("dev/mtd0"), std::make_shared<fake::FakeFlashEnv>());
+    }
+
+    void openCamera()
+    {
+        work.write("config.ini", "[autorun]\nrunall=1\n");
+        open([](TestList& list) { list.add(new TestCamera(quicktest::gbk("照相机").c_str())); });
+    }
+    // Pixels of the picture's place (320 x 240 at 360, 40) outside `box` that show what the camera
+    // wrote there last, and those that do not.
+    std::pair<int, int> pictureShown(const Rect& box)
+    {
+        int shown = 0, notShown = 0;
+        for (int y = 40; y < 280; ++y)
+            for (int x = 360; x < 680; ++x) {
+                if (box.ptInRect(x, y)) continue;
+                const uint32_t xrgb = framebuffer->pixel(x, y);
+                const bool same = gui.pixel(x, y) == rgb565(xrgb >> 16 & 0xff, xrgb >> 8 & 0xff, xrgb & 0xff);
+                (same ? shown : notShown) += 1;
+            }
+        return {shown, notShown};
+    }
+
+    testsupport::DeviceRoot root;
+    fake::InstantWaitKernel kernel;
+    std::shared_ptr<fake::FakeFramebuffer> framebuffer = std::make_shared<fake::FakeFramebuffer>(800, 480, 32);
+};
+
+}  // namespace
+
+TEST_F(CameraInQuickTest, TheLastFrameStaysAroundTheQuestionUntilItEnds)
+{
+    const Rect picture(360, 40, 680, 280);
+    for (bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "closed without an answer");
+        openCamera();
+        advance(50);
+        ASSERT_EQ(boxText(), "照相机: 请确定此功能是否OK?");
+        const Rect boxRect = box()->windowRect();
+        const Rect covered = boxRect.intersect(picture);
+        advance(1000);  // the log, the status line and the list repaint meanwhile
+        EXPECT_EQ(pictureShown(boxRect), std::make_pair(picture.width() * picture.height() - covered.width() * covered.height(), 0));
+
+        if (answered)
+            answer(true);
+        else
+            key(VK_Escape);
+        EXPECT_EQ(gui.app().getWndById(WND_ID_PICTURE), nullptr);
+        EXPECT_EQ(pictureShown(boxRect).first, 0);
+        while (QuickTestBox* left = box()) left->destroy();
+        wnd->destroy();
+        gui.settle();
+    }
+}
