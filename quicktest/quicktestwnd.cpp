@@ -31,6 +31,7 @@ constexpr Color kRed = 0xf800;
 constexpr Color kBlue = 0x5d5d;
 constexpr Color kLightBlue = 0x971f;
 constexpr Color kThumbColor = 0xad55;
+constexpr Color kYellow = 0xffe0;     // the status line when the operator has to choose a row
 
 constexpr unsigned kWindowStyle = 0x47;
 constexpr unsigned kLabelStyle = 0x46;
@@ -306,10 +307,10 @@ void QuickTestWnd::showStatus(int index, Status status)
         Color color;
     };
     static const Look kLooks[] = {
-        {nullptr, kWhite},                                  // Running
-        {TXT_PASS, kGreen},                                 // Passed
-        {TXT_FAIL, kRed},                                   // Failed
-        {TXT_NOT_JUDGED, RunControl::kAttentionColor},      // NotJudged
+        {nullptr, kWhite},           // Running
+        {TXT_PASS, kGreen},          // Passed
+        {TXT_FAIL, kRed},            // Failed
+        {TXT_NOT_JUDGED, kYellow},   // NotJudged
     };
     const Look& look = kLooks[static_cast<int>(status)];
     const char* name = m_run.item(index).getName();

@@ -24,8 +24,6 @@ class QorSmoothGrid;
 
 class QuickTestWnd : public MainWndBase, public GridSupplier, private RunScreen {
 public:
-    static constexpr int kRunDelayMs = RunControl::kRunDelayMs;
-
     // The list comes from `buildList`; without one, from initTestItems.
     explicit QuickTestWnd(TestListBuilder buildList = nullptr);
     // Deletes the log sink; the run control deletes the items, the layer the child windows. It may
@@ -59,7 +57,6 @@ public:
     void labelResult();
 
     // What the screen is made of, for those who look at it.
-    const RunControl& run() const { return m_run; }
     const TestItem& item(int index) const { return m_run.item(index); }
     const Label& statusLabel() const { return *m_statusLabel; }
     const Label& verdictLabel() const { return *m_verdictLabel; }

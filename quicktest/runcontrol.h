@@ -22,7 +22,6 @@
 // "关机" powers the device off in every state.
 #pragma once
 
-#include "lumo/color.h"
 #include "quicktest/runrecorder.h"
 #include "quicktest/testlist.h"
 
@@ -82,8 +81,6 @@ protected:
 class RunControl {
 public:
     static constexpr int kRunDelayMs = 50;
-    // The status line's colour when the operator has to choose a row.
-    static constexpr Color kAttentionColor = 0xffe0;
 
     explicit RunControl(RunScreen& screen) : m_screen(screen) {}
 

@@ -331,9 +331,15 @@ case_quicktest_camera_on_vivid() {
   registers=$(for offset in 0x10 0x20 0x24 0x510; do /guest/guesttool peek $((window + offset)) 1; done | tr '\n' ' ')
   echo "registers 0x10 0x20 0x24 0x510 after the test: $registers"
   [ "$registers" = "5a c1 f0 aa " ] || verdict=1
-  # Ten frames make a question for the operator.
+  # Ten frames make a question for the operator; the last one stays on the screen around its box.
+  asked=1
+  for try in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do
+    sleep 1
+    ask_host screendump camera-question.png || break
+    ask_host camera-question camera-question.png vivid-frame.yuyv 320 180 360 40 && { asked=0; break; }
+  done
+  [ $asked -eq 0 ] || { echo "no question with the camera's picture around it"; verdict=1; }
   wait_for_run 9 1 >/dev/null 2>&1 && { echo "the camera test asked nothing"; return 1; }
-  sleep 2
   answer_yes_with_keys && wait_for_run 9 30 && return $verdict
 }
 
@@ -387,7 +393,7 @@ case_quicktest_mouse_plugged_in() {
   ask_host screendump mouse-screen.png && row_colour mouse-screen.png 5 || return 1
   echo "鼠标: $colour"
   [ $colour = green ] || return 1
-  # Without the mouse its test waits for one again.
+  # Pulled out: the rescan finds no mouse, and the pass stands, on the screen as in the record.
   device unplug mouse || return 1
   wait_for_lines $qt_log "[--I] mouse set UNKNOW " $((unknown + 1)) 60
 }
@@ -427,7 +433,7 @@ case_quicktest_screen_equals_snapshot() {
 case_quicktest_results_on_screen() {
   verdict=0
   row=0
-  for expected in green red grey green green green green; do   # test3 test4 鼠标 以太网 照相机 音频 按键
+  for expected in green red green green green green green; do   # test3 test4 鼠标 以太网 照相机 音频 按键
     row_colour quicktest-screen.png $row || return 1
     echo "row $((row + 3)): $colour"
     [ "$colour" = "$expected" ] || verdict=1

@@ -10,6 +10,9 @@ console in a log, and answers the guest's requests, which arrive as console line
   @host camera DUMP FRAME W H X Y
                              whether DUMP (PNG in OUTDIR) shows the YUYV frame FRAME (in OUTDIR,
                              W x H) converted as the camera test converts it, at X, Y; "ok" or "differ ..."
+  @host camera-question DUMP FRAME W H X Y
+                             whether DUMP shows the question's box with that picture, as the GUI keeps it
+                             (through RGB565), on the screen around it; "ok" or "differ ..."
   @host colours DUMP X0 Y0 X1 Y1
                              "ok green G red R grey D": the pixels of the quick test's text colours
                              (passed, failed, untested) in that rectangle of DUMP
@@ -128,6 +131,10 @@ class Boot:
         elif what == "camera" and len(words) == 7:
             width, height, x, y = (int(word) for word in words[3:])
             self.answer(camera_frame.describe(self.outdir / words[1], self.outdir / words[2], width, height, x, y))
+        elif what == "camera-question" and len(words) == 7:
+            width, height, x, y = (int(word) for word in words[3:])
+            self.answer(camera_frame.describe_around_box(self.outdir / words[1], self.outdir / words[2], width, height,
+                                                         x, y))
         elif what == "colours" and len(words) == 6:
             self.answer(pngdiff.text_colours(self.outdir / words[1], *(int(word) for word in words[2:])))
         else:
