@@ -33,30 +33,32 @@ enum AutorunReportType : int {
 // rescan); the message's last word is the item.
 constexpr int MSG_ITEM_REPORT = 0x2004;
 
-// Tells the main window that the running test has finished; the test has set its result first.
-inline int postTestFinished()
+// Queues `msg` for the main window (101); -1 when there is no application or no such window.
+inline int postToMainWindow(LUMOMessage msg)
 {
     GuiApp* app = theGuiApp();
     if (!app) return -1;
-    LUMOMessage msg;
     msg.target = app->getWndById(WND_ID_MAIN);
     if (!msg.target) return -1;
+    return app->addMsg(msg);
+}
+
+// Tells the main window that the running test has finished; the test has set its result first.
+inline int postTestFinished()
+{
+    LUMOMessage msg;
     msg.id = MSG_AUTORUN;
     msg.param1 = REPORT_NUMBER;
-    return app->addMsg(msg);
+    return postToMainWindow(msg);
 }
 
 // Tells the main window that `item`, whose test goes on by itself, has set its result.
 inline int postItemReport(const TestItem* item)
 {
-    GuiApp* app = theGuiApp();
-    if (!app) return -1;
     LUMOMessage msg;
-    msg.target = app->getWndById(WND_ID_MAIN);
-    if (!msg.target) return -1;
     msg.id = MSG_ITEM_REPORT;
     msg.data = reinterpret_cast<intptr_t>(item);
-    return app->addMsg(msg);
+    return postToMainWindow(msg);
 }
 
 // The item of a MSG_ITEM_REPORT; only to be compared until it is found among the list's items.
