@@ -119,7 +119,7 @@ Record readRecord(const std::string& text)
     Record record;
     std::istringstream lines(text.substr(0, text.rfind('\n') + 1));
     for (std::string line; std::getline(lines, line);) {
-        if (line.size() < 2 || line.front() != '{' || line.back() != '}' || countOf(line, "{") < 1) {
+        if (line.size() < 2 || line.front() != '{' || line.back() != '}') {
             if (record.broken.empty()) record.broken = line;
             continue;
         }
