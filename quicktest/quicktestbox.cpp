@@ -1,7 +1,7 @@
 #include "quicktest/quicktestbox.h"
 
 #include "lumo/guiapp.h"
-#include "quicktest/quicktestwnd.h"
+#include "quicktest/runcontrol.h"
 
 namespace {
 constexpr Color kBoxColor = 0x8c71;
