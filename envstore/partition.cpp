@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <sys/file.h>
 
 static const char s_checkSource[] = "envstore/partition";
 
@@ -19,13 +21,52 @@ sysio::Fd mtd_fd2;
 
 namespace {
 
-int openCopy(sysio::Fd& fd, const char* path, bool report)
+constexpr int kLockRetryMs = 5;
+
+sysio::Fd s_lock;  // the node that carries the lock of the load-modify-write under way
+
+enum class OpenFor { Reading, Writing };
+
+int openCopy(sysio::Fd& fd, const char* path, bool report, OpenFor purpose)
 {
     fd.reset();
-    fd.reset(sysio::open(devroot::path(path).c_str(), O_RDWR));
+    fd.reset(sysio::open(devroot::path(path).c_str(), (purpose == OpenFor::Reading ? O_RDONLY : O_RDWR) | O_CLOEXEC));
     if (fd.valid()) return 0;
     if (report) env_note("open flash error device\tnode is\t%s\n", path);
     return 1;
+}
+
+int openToWrite(sysio::Fd& fd, const char* path, bool report) { return openCopy(fd, path, report, OpenFor::Writing); }
+
+void pauseMs(int ms)
+{
+    timespec pause{0, ms * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+// Takes the lock on the first of the two nodes that opens, waiting up to ENV_LOCK_WAIT_MS for a
+// holder to let go; false when the wait runs out. With neither node there is nothing to guard: the
+// load goes on and fails on them as it says.
+bool lockPartitions(const char* path1, const char* path2, EnvAccess access)
+{
+    for (const char* path : {path1, path2}) {
+        s_lock.reset(sysio::open(devroot::path(path).c_str(), O_RDONLY | O_CLOEXEC));
+        if (s_lock.valid()) break;
+    }
+    if (!s_lock.valid()) return true;
+    const int operation = (access == EnvAccess::Change ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    for (int waited = 0;; waited += kLockRetryMs) {
+        if (sysio::flock(s_lock.get(), operation) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (waited >= ENV_LOCK_WAIT_MS) {
+            env_note("the environment partitions stay locked by another writer\tnode is\t%s\n", path1);
+            break;
+        }
+        pauseMs(kLockRetryMs);
+    }
+    s_lock.reset();
+    return false;
 }
 
 // The whole block from the node's start (it was just opened); false when less arrives.
@@ -119,7 +160,7 @@ EnvBlock loadRedundant(EnvBlock block, bool copy1Read, const char* path1, const 
     return block;
 }
 
-EnvBlock load(char* path1, char* path2)
+EnvBlock load(char* path1, char* path2, EnvAccess access)
 {
     int count = env_find_partitions(path1, path2);
     if (count != 1 && count != 2) {
@@ -131,11 +172,13 @@ EnvBlock load(char* path1, char* path2)
         env_note_line("memory alloc 65536 bytes fail ");
         return nullptr;
     }
-    if (re_open1(path1) != 0) return nullptr;
+    if (!lockPartitions(path1, path2, access)) return nullptr;
+    // A copy 1 that does not open is one that is not valid: copy 2 may still be.
+    const bool copy1Open = re_open1(path1) == 0;
     uint32_t chipId = 0;
     uint32_t second = 0;
     kel_getsocinfo(&chipId, &second);
-    bool copy1Read = readBlock(mtd_fd1, block.get());
+    bool copy1Read = copy1Open && readBlock(mtd_fd1, block.get());
     if (count == 1 && chip_in_families(chipId, env_profile().singleCopyFamilies))
         return loadSingle(std::move(block), copy1Read);
     return loadRedundant(std::move(block), copy1Read, path1, path2);
@@ -144,7 +187,7 @@ EnvBlock load(char* path1, char* path2)
 int writeBack(unsigned char* block, const char* path1, const char* path2)
 {
     if ((mtd_sector & 3) == ENV_SECTOR_SINGLE) {
-        if (re_open1(path1) != 0) return 1;
+        if (openToWrite(mtd_fd1, path1, true) != 0) return 1;
         return writeBlock(mtd_fd1, block, path1) ? 0 : 1;
     }
     int loaded = (mtd_sector & 3) - 1;
@@ -158,35 +201,38 @@ int writeBack(unsigned char* block, const char* path1, const char* path2)
     bool loadedActive = (mtd_sector & ENV_SECTOR_ACTIVE) != 0;
 
     block[ENV_FLAG_INDEX] = 1;
-    if (openCopy(otherFd, otherPath, loadedActive) != 0) {
+    if (openToWrite(otherFd, otherPath, loadedActive) != 0) {
         // The active copy must not be overwritten; an obsolete one, with no second copy, may be.
-        if (loadedActive || openCopy(loadedFd, loadedPath, true) != 0) return 1;
+        if (loadedActive || openToWrite(loadedFd, loadedPath, true) != 0) return 1;
         return writeBlock(loadedFd, block, loadedPath) ? 0 : 1;
     }
     if (!writeBlock(otherFd, block, otherPath)) return 1;
     if (!loadedActive) return 0;
 
     // Both copies say active now and the loader prefers copy 1; mark the old one obsolete.
-    if (openCopy(loadedFd, loadedPath, true) != 0) return 1;
+    if (openToWrite(loadedFd, loadedPath, true) != 0) return 1;
     readBlock(loadedFd, block);  // a bad read only spoils the copy that is being retired
     block[ENV_FLAG_INDEX] = 0;
-    if (openCopy(loadedFd, loadedPath, true) != 0) return 1;
+    if (openToWrite(loadedFd, loadedPath, true) != 0) return 1;
     return writeBlock(loadedFd, block, loadedPath) ? 0 : 1;
 }
 
 }  // namespace
 
-int re_open1(const char* path) { return openCopy(mtd_fd1, path, true); }
+int re_open1(const char* path) { return openCopy(mtd_fd1, path, true, OpenFor::Reading); }
 
-int re_open2(const char* path) { return openCopy(mtd_fd2, path, true); }
+int re_open2(const char* path) { return openCopy(mtd_fd2, path, true, OpenFor::Reading); }
 
-EnvBlock sf_env_init(char* path1, char* path2)
+EnvBlock sf_env_init(char* path1, char* path2, EnvAccess access)
 {
-    EnvBlock block = load(path1, path2);
+    EnvBlock block = load(path1, path2, access);
     mtd_fd1.reset();
     mtd_fd2.reset();
+    if (!block) env_unlock();
     return block;
 }
+
+void env_unlock() { s_lock.reset(); }
 
 int copy_to_uboot_valid_env(unsigned char* block, const char* path1, const char* path2)
 {

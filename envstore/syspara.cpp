@@ -31,6 +31,11 @@ bool useKernelStore(CopyNodes& nodes)
     return profile.alwaysKernelStore || chip_in_families(chipId, profile.kernelStoreFamilies);
 }
 
+// Lets go of the partitions' lock when the call is over, however it ends.
+struct LockRelease {
+    ~LockRelease() { env_unlock(); }
+};
+
 }  // namespace
 
 int kel_getsyspara(const char* name, char* buffer, uint32_t* size)
@@ -38,7 +43,8 @@ int kel_getsyspara(const char* name, char* buffer, uint32_t* size)
     KIOSKER_CHECK(buffer && size);
     CopyNodes nodes;
     if (useKernelStore(nodes)) return kernel_env_get(name, buffer, size);
-    EnvBlock block = sf_env_init(nodes.path1, nodes.path2);
+    LockRelease release;
+    EnvBlock block = sf_env_init(nodes.path1, nodes.path2, EnvAccess::Read);
     if (!block) return 1;
     return env_read_para(name, buffer, block.get(), size) == 0 ? 0 : 1;
 }
@@ -47,7 +53,8 @@ int kel_setsyspara(const char* name, const char* value)
 {
     CopyNodes nodes;
     if (useKernelStore(nodes)) return kernel_env_set(name, value);
-    EnvBlock block = sf_env_init(nodes.path1, nodes.path2);
+    LockRelease release;
+    EnvBlock block = sf_env_init(nodes.path1, nodes.path2, EnvAccess::Change);
     if (!block) return 1;
     if (env_write_para_byte(name, value, block.get()) != 0) return 1;
     update_crc32(block.get());

@@ -1,6 +1,7 @@
 #include "platform/kernel.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@ ssize_t RealKernel::read(int fd, void* buf, size_t len) { return ::read(fd, buf,
 ssize_t RealKernel::write(int fd, const void* buf, size_t len) { return ::write(fd, buf, len); }
 off_t RealKernel::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int RealKernel::fsync(int fd) { return ::fsync(fd); }
+int RealKernel::flock(int fd, int operation) { return ::flock(fd, operation); }
 int RealKernel::ioctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
 void* RealKernel::mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset)
 {

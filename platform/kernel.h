@@ -22,6 +22,8 @@ public:
     virtual ssize_t write(int fd, const void* buf, size_t len) = 0;
     virtual off_t lseek(int fd, off_t offset, int whence) = 0;
     virtual int fsync(int fd) = 0;
+    // An advisory lock on the file (LOCK_SH, LOCK_EX, LOCK_UN, with LOCK_NB).
+    virtual int flock(int fd, int operation) = 0;
     virtual int ioctl(int fd, unsigned long request, void* arg) = 0;
     virtual void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset) = 0;
     virtual int munmap(void* addr, size_t len) = 0;
@@ -45,6 +47,7 @@ public:
     ssize_t write(int fd, const void* buf, size_t len) override;
     off_t lseek(int fd, off_t offset, int whence) override;
     int fsync(int fd) override;
+    int flock(int fd, int operation) override;
     int ioctl(int fd, unsigned long request, void* arg) override;
     void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset) override;
     int munmap(void* addr, size_t len) override;
@@ -70,6 +73,7 @@ inline ssize_t read(int fd, void* buf, size_t len) { return kernel().read(fd, bu
 inline ssize_t write(int fd, const void* buf, size_t len) { return kernel().write(fd, buf, len); }
 inline off_t lseek(int fd, off_t offset, int whence) { return kernel().lseek(fd, offset, whence); }
 inline int fsync(int fd) { return kernel().fsync(fd); }
+inline int flock(int fd, int operation) { return kernel().flock(fd, operation); }
 inline int ioctl(int fd, unsigned long request, void* arg) { return kernel().ioctl(fd, request, arg); }
 inline void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset)
 {

@@ -189,6 +189,12 @@ int FakeKernel::fsync(int fd)
     return 0;
 }
 
+int FakeKernel::flock(int fd, int operation)
+{
+    if (!node(fd)) return m_real.flock(fd, operation);
+    return 0;
+}
+
 void* FakeKernel::mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset)
 {
     OpenNode* n = node(fd);

@@ -90,6 +90,8 @@ public:
     ssize_t write(int fd, const void* buf, size_t len) override;
     off_t lseek(int fd, off_t offset, int whence) override;
     int fsync(int fd) override;
+    // A fake node is the test's alone: its locks are always granted.
+    int flock(int fd, int operation) override;
     int ioctl(int fd, unsigned long request, void* arg) override;
     void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset) override;
     int munmap(void* addr, size_t len) override;

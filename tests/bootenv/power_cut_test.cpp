@@ -7,6 +7,7 @@
 // erased-tail ones, by the store's own get and by the bootenv program. Each must find the old or the
 // new environment, whole, and never the stale one of an obsolete copy; the single-copy layout, which
 // has nothing to fall back on, may find none while its one write is torn, but never a wrong one.
+#include "block_format.h"
 #include "env_fixtures.h"
 #include "fake_kernel.h"
 #include "process.h"
@@ -27,6 +28,8 @@
 
 namespace {
 
+using envtest::dataCrc;
+using envtest::dataStart;
 using envtest::Layout;
 using envtest::Vars;
 
@@ -37,49 +40,19 @@ const Vars s_new = {{"bootdelay", "3"}, {"console", "ttyS0,115200"}, {"bootargs"
 const Vars s_stale = {{"bootdelay", "9"}, {"target", "stale"}, {"console", "tty0"}};
 const char* const s_names[] = {"bootdelay", "target", "console", "bootargs"};
 
-// ---- The independent reader: the block format, nothing of the store's code. ----
-
+// What a valid copy's environment is: "old", "new" or what else.
 struct CopyView {
     bool valid = false;
     bool active = false;
-    std::string what;  // a valid copy's environment: "old", "new" or what else (describe)
+    std::string what;
 };
 
 std::string describe(const Vars& vars);
 
-size_t dataStart(Layout layout) { return layout == Layout::Single ? 4 : 5; }
-
-uint32_t dataCrc(const unsigned char* image, Layout layout)
-{
-    return crc32(0, image + dataStart(layout), static_cast<uInt>(kBlock - dataStart(layout)));
-}
-
-// A copy: a little-endian CRC-32 of the data area in bytes 0 to 3; in the redundant layout a flag
-// byte (1: active) before the data area; the data area holds "name=value\0" records up to an empty
-// one. `crc` is the data area's CRC-32.
 CopyView readFormat(const unsigned char* image, Layout layout, uint32_t crc)
 {
-    CopyView view;
-    uint32_t stored = image[0] | image[1] << 8 | image[2] << 16 | uint32_t(image[3]) << 24;
-    if (crc != stored) return view;
-    Vars vars;
-    for (size_t pos = dataStart(layout); pos < kBlock;) {
-        const unsigned char* end = static_cast<const unsigned char*>(std::memchr(image + pos, 0, kBlock - pos));
-        if (!end) return view;  // no terminating record: not a readable environment
-        size_t length = end - (image + pos);
-        if (length == 0) {
-            view.valid = true;
-            view.active = layout == Layout::Single || image[4] == 1;
-            view.what = describe(vars);
-            return view;
-        }
-        std::string record(reinterpret_cast<const char*>(image + pos), length);
-        size_t equals = record.find('=');
-        if (equals == std::string::npos) return view;
-        vars.emplace_back(record.substr(0, equals), record.substr(equals + 1));
-        pos += length + 1;
-    }
-    return view;
+    const envtest::FormatView format = envtest::readBlockFormat(image, layout, crc);
+    return {format.valid, format.active, format.valid ? describe(format.vars) : std::string()};
 }
 
 // The environments a reader of the format may take from the copies: the valid copy; of two valid

@@ -1,5 +1,6 @@
 // Loading the current copy and writing a changed block back, over one and two partitions.
 #include "env_fixtures.h"
+#include "fake_driver_file.h"
 #include "stdout_capture.h"
 
 #include "envstore/partition.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 
@@ -63,7 +66,8 @@ protected:
     {
         env_prepare_node(m_path1);
         env_prepare_node(m_path2);
-        EnvBlock block = sf_env_init(m_path1, m_path2);
+        EnvBlock block = sf_env_init(m_path1, m_path2, EnvAccess::Read);
+        env_unlock();
         EXPECT_FALSE(mtd_fd1.valid() || mtd_fd2.valid());
         if (!block) return "fail";
         char who[8] = {};
@@ -118,7 +122,9 @@ TEST_F(PartitionStore, LoadRules)
         {2, "short", "v0", 2, "two", dev1Crc},
         {2, "c", "c", 0, "fail", dev1Crc + dev2Crc},
         {2, "c", "-", 0, "fail", dev1Crc + noCopy2},
-        {2, "-", "v1", 0, "fail", "open flash error device\tnode is\t/dev/mtdblock1\n"},
+        // A copy 1 that does not open counts as one that is not valid.
+        {2, "-", "v1", 0x12, "two", "open flash error device\tnode is\t/dev/mtdblock1\n" + dev1Crc},
+        {2, "-", "-", 0, "fail", "open flash error device\tnode is\t/dev/mtdblock1\n" + dev1Crc + noCopy2},
         {1, "v1", "-", 0x11, "one", ""},
         {1, "v0", "-", 1, "one", blankCopy2},
         {1, "c", "-", 0, "fail", dev1Crc + blankCopy2},
@@ -172,6 +178,36 @@ TEST_F(PartitionStore, WriteBackOfEveryState)
         EXPECT_EQ(describe(m_root->readCopy(1)), c.after1);
         EXPECT_EQ(describe(m_root->readCopy(2)), c.after2);
         EXPECT_EQ(getWho(), c.result == 0 ? "new" : "one");
+    }
+}
+
+// Write-protected flash: the nodes open only for reading. A get reads it as any other; a set
+// fails and changes nothing.
+TEST_F(PartitionStore, WriteProtectedFlashIsReadAndNotWritten)
+{
+    class ReadOnlyFlash : public fake::FakeDriverFile {
+    public:
+        using FakeDriverFile::FakeDriverFile;
+        int onOpen(int fd, int flags) override
+        {
+            if ((flags & O_ACCMODE) != O_RDONLY) {
+                errno = EROFS;
+                return -1;
+            }
+            return FakeDriverFile::onOpen(fd, flags);
+        }
+    };
+    for (const char* copy1 : {"v1", "c", "v0"}) {
+        SCOPED_TRACE(copy1);
+        prepare(2, "-", "-");
+        fake::FakeKernel kernel;
+        kernel.add(m_root->dir().file("dev/mtdblock1"), std::make_shared<ReadOnlyFlash>(copyContent(copy1, "one")));
+        kernel.add(m_root->dir().file("dev/mtdblock2"), std::make_shared<ReadOnlyFlash>(copyContent("v0", "two")));
+        EXPECT_EQ(getWho(), copy1 == std::string("v1") ? "one" : "two");
+        testsupport::StdoutCapture captured;
+        EXPECT_EQ(kel_setsyspara("who", "new"), 1);
+        EXPECT_NE(captured.finish().find("open flash error device"), std::string::npos);
+        EXPECT_EQ(getWho(), copy1 == std::string("v1") ? "one" : "two");
     }
 }
 
