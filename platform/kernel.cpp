@@ -25,6 +25,10 @@ int RealKernel::poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return :
 int RealKernel::pipe2(int fds[2], int flags) { return ::pipe2(fds, flags); }
 int RealKernel::socket(int domain, int type, int protocol) { return ::socket(domain, type, protocol); }
 int RealKernel::bind(int fd, const struct sockaddr* address, socklen_t length) { return ::bind(fd, address, length); }
+int RealKernel::connect(int fd, const struct sockaddr* address, socklen_t length)
+{
+    return ::connect(fd, address, length);
+}
 int RealKernel::setsockopt(int fd, int level, int name, const void* value, socklen_t length)
 {
     return ::setsockopt(fd, level, name, value, length);

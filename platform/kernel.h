@@ -31,6 +31,7 @@ public:
     virtual int pipe2(int fds[2], int flags) = 0;
     virtual int socket(int domain, int type, int protocol) = 0;
     virtual int bind(int fd, const struct sockaddr* address, socklen_t length) = 0;
+    virtual int connect(int fd, const struct sockaddr* address, socklen_t length) = 0;
     virtual int setsockopt(int fd, int level, int name, const void* value, socklen_t length) = 0;
     virtual ssize_t sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to,
                            socklen_t toLength) = 0;
@@ -55,6 +56,7 @@ public:
     int pipe2(int fds[2], int flags) override;
     int socket(int domain, int type, int protocol) override;
     int bind(int fd, const struct sockaddr* address, socklen_t length) override;
+    int connect(int fd, const struct sockaddr* address, socklen_t length) override;
     int setsockopt(int fd, int level, int name, const void* value, socklen_t length) override;
     ssize_t sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to,
                    socklen_t toLength) override;
@@ -84,6 +86,10 @@ inline int poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return kernel
 inline int pipe2(int fds[2], int flags) { return kernel().pipe2(fds, flags); }
 inline int socket(int domain, int type, int protocol) { return kernel().socket(domain, type, protocol); }
 inline int bind(int fd, const struct sockaddr* address, socklen_t length) { return kernel().bind(fd, address, length); }
+inline int connect(int fd, const struct sockaddr* address, socklen_t length)
+{
+    return kernel().connect(fd, address, length);
+}
 inline int setsockopt(int fd, int level, int name, const void* value, socklen_t length)
 {
     return kernel().setsockopt(fd, level, name, value, length);

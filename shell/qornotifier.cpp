@@ -80,6 +80,56 @@ QorNotifier::~QorNotifier()
     if (m_fd >= 0) sysio::close(m_fd);
 }
 
+namespace {
+
+// The socket's address; false when the path does not fit it (cut short, it would be some other file).
+bool channelAddress(const std::string& path, sockaddr_un& address, socklen_t& length)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+    return true;
+}
+
+enum class ChannelPath {
+    Free,        // nothing there
+    Live,        // a bound socket that takes datagrams: another kiosker
+    Stale,       // a socket that nobody holds
+    NotASocket,  // a directory, a file, a link, a FIFO
+};
+
+ChannelPath probeChannel(const std::string& path)
+{
+    struct stat entry{};
+    if (lstat(path.c_str(), &entry) != 0) return ChannelPath::Free;
+    if (!S_ISSOCK(entry.st_mode)) return ChannelPath::NotASocket;
+    sockaddr_un address;
+    socklen_t length = 0;
+    if (!channelAddress(path, address, length)) return ChannelPath::Stale;
+    sysio::Fd probe(sysio::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!probe.valid()) return ChannelPath::Stale;
+    // A socket nobody holds refuses; one held by a user we may not write to is held all the same.
+    if (sysio::connect(probe.get(), reinterpret_cast<sockaddr*>(&address), length) == 0) return ChannelPath::Live;
+    return errno == ECONNREFUSED || errno == ENOENT ? ChannelPath::Stale : ChannelPath::Live;
+}
+
+void sayTaken(const std::string& path)
+{
+    std::printf("[Autorun] %s answers: another kiosker runs and has the channel; this one ends\n", path.c_str());
+}
+
+}  // namespace
+
+bool QorNotifier::channelTaken()
+{
+    const std::string path = devroot::path(AUTORUN_SOCKET_PATH);
+    if (probeChannel(path) != ChannelPath::Live) return false;
+    sayTaken(path);
+    return true;
+}
+
 int QorNotifier::init()
 {
     // A second start (tests bring the runtime up again and again) replaces the first socket.
@@ -95,18 +145,33 @@ int QorNotifier::init()
         return -1;
     }
     std::string path = devroot::path(AUTORUN_SOCKET_PATH);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        // Cut short, it would bind some other file.
+    sockaddr_un address;
+    socklen_t length = 0;
+    if (!channelAddress(path, address, length)) {
         sysio::close(fd);
         errno = ENAMETOOLONG;
         std::perror("bind");
         return -1;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    unlink(path.c_str());
-    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+    switch (probeChannel(path)) {
+    case ChannelPath::Live:
+        sayTaken(path);
+        sysio::close(fd);
+        return -1;
+    case ChannelPath::NotASocket: {
+        // Anybody may make something there ("/tmp" is everyone's): it must not keep the shell from
+        // starting, nor be removed, since it is not ours.
+        const std::string aside = path + ".moved-" + std::to_string(getpid());
+        if (std::rename(path.c_str(), aside.c_str()) == 0)
+            std::printf("[Autorun] %s is no socket: moved out of the way to %s\n", path.c_str(), aside.c_str());
+        break;
+    }
+    case ChannelPath::Stale:
+        unlink(path.c_str());
+        break;
+    case ChannelPath::Free:
+        break;
+    }
     // Only processes of kiosker's own user (root, on the device) may send: the channel can end the
     // program and write to its screen, and it lives in a directory open to everyone.
     mode_t previousMask = umask(0077);

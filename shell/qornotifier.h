@@ -49,9 +49,15 @@ public:
     QorNotifier(const QorNotifier&) = delete;
     QorNotifier& operator=(const QorNotifier&) = delete;
 
-    // Binds the socket (a stale file at its path is removed first; the new one only takes datagrams
-    // from kiosker's own user) and registers g_qorNotifier for it with the application's loop. 0; -1
-    // after "socket" or "bind" and the system error.
+    // Whether a live socket is at the channel's path (one that takes datagrams: another kiosker
+    // runs); it says so. Asked before the screen is taken, so that a second kiosker leaves the
+    // first one's screen and channel alone.
+    static bool channelTaken();
+
+    // Binds the socket and registers g_qorNotifier for it with the application's loop. A stale
+    // socket at its path is removed first, anything else there (a directory, a file, a link) is
+    // moved aside (and said so); the new socket only takes datagrams from kiosker's own user. 0; -1
+    // when another kiosker holds the channel, or after "socket" or "bind" and the system error.
     static int init();
 
     // Receives one datagram and queues its message for window 101. Returns 0. Nothing there after

@@ -20,6 +20,8 @@ int kioskerMain(int argc, char** argv, TestListBuilder quickTestList)
         std::puts("ERROR: application parameter error!");
         return 0;
     }
+    // A second kiosker leaves the first one's screen and channel alone.
+    if (QorNotifier::channelTaken()) return 1;
     install_sigchk();
     GuiRT runtime;
     // A screen that nobody sees must not pass for a running one (a quick test on the device).

@@ -189,6 +189,13 @@ int FakeKernel::fsync(int fd)
     return 0;
 }
 
+int FakeKernel::connect(int fd, const struct sockaddr* address, socklen_t length)
+{
+    if (!node(fd)) return m_real.connect(fd, address, length);
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
 int FakeKernel::flock(int fd, int operation)
 {
     if (!node(fd)) return m_real.flock(fd, operation);

@@ -99,6 +99,8 @@ public:
     int pipe2(int fds[2], int flags) override;
     int socket(int domain, int type, int protocol) override;
     int bind(int fd, const struct sockaddr* address, socklen_t length) override;
+    // A fake socket has no peer to connect to (EOPNOTSUPP); real ones go to the real kernel.
+    int connect(int fd, const struct sockaddr* address, socklen_t length) override;
     int setsockopt(int fd, int level, int name, const void* value, socklen_t length) override;
     ssize_t sendto(int fd, const void* buf, size_t len, int flags, const struct sockaddr* to,
                    socklen_t toLength) override;

@@ -209,6 +209,27 @@ TEST_F(UpdateScreen, ASocketThatCannotBeBoundEndsTheProgramWithStatusOne)
     EXPECT_EQ(result.output.find("UpdateWnd::create()"), std::string::npos);
 }
 
+// A second kiosker finds the first one's channel answering: it says so and ends with status 1,
+// before it touches the screen, and the first one goes on hearing its datagrams. A directory that
+// somebody made at the path is moved aside and does not keep kiosker from starting.
+TEST_F(UpdateScreen, OneKioskerHasTheChannelAndNothingElseAtItsPathStopsIt)
+{
+    std::filesystem::create_directories(socketPath() + "/made by somebody");
+    auto first = start("7", "UpdateWnd::create()\n");
+    EXPECT_NE(first->output().find("[Autorun] " + socketPath() + " is no socket: moved out of the way to " +
+                                   socketPath() + ".moved-"),
+              std::string::npos)
+        << first->output();
+    auto second = testsupport::run(KIOSKER_BINARY, {"7"},
+                                   {{"KIOSKER_ROOT", root.path()}, {"KIOSKER_DISPLAY", "headless:800x480"}}, work.path());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.output, "[Autorun] " + socketPath() + " answers: another kiosker runs and has the channel; this one ends\n");
+
+    AutorunClient updater(root.path());
+    ASSERT_TRUE(updater.send("4@", *first));
+    EXPECT_EQ(first->wait(std::chrono::seconds(10)), 0) << first->output();
+}
+
 // Junk of every kind, as much as an updater gone mad might send: kiosker takes it all and still
 // shows the next good report. Run under the sanitizers, this also finds leaks and bad accesses.
 TEST_F(UpdateScreen, SurvivesAFloodOfJunkAndStillShowsTheNextTitle)

@@ -14,6 +14,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <sys/socket.h>
@@ -247,18 +250,69 @@ TEST_F(NotifierTest, OddDatagramsNeitherCrashNorHoldUpTheNextOnes)
     EXPECT_EQ(wnd.received.back().text, "still here");
 }
 
-TEST(NotifierInit, ReplacesAStaleFileAndFailsClearlyWhereItCannotBind)
+// Whatever stands at the channel's path: nothing, a stale socket (removed), anything that is no
+// socket (anybody may make it in "/tmp": moved aside, and said so), a live socket (another
+// kiosker's: left alone, and this one does not start).
+TEST(NotifierInit, TakesThePathFromWhatStandsThereExceptAnotherKioskersSocket)
 {
     DeviceRoot root;
     GuiHarness<QorGuiApp> gui;
-    // A file left over from an earlier run does not stand in the way.
-    root.write("tmp/autorun_msg.dat", "stale");
-    ASSERT_EQ(QorNotifier::init(), 0);
-    struct stat info {};
-    ASSERT_EQ(stat(root.file("tmp/autorun_msg.dat").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISSOCK(info.st_mode));
-    EXPECT_EQ(info.st_mode & 077, 0u);  // no other user may drive the screen
+    const std::string path = root.file("tmp/autorun_msg.dat");
+    const std::string aside = path + ".moved-" + std::to_string(getpid());
+    auto bindSocket = [&] {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool movedAside;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"a stale socket", [&] { close(bindSocket()); }, false},
+        {"a file", [&] { root.write("tmp/autorun_msg.dat", "left over"); }, true},
+        {"a directory", [&] { root.write("tmp/autorun_msg.dat/inside", "x"); }, true},
+        {"a link", [&] { ASSERT_EQ(symlink(root.file("elsewhere").c_str(), path.c_str()), 0); }, true},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(aside);
+        c.make();
+        StdoutCapture out;
+        ASSERT_EQ(QorNotifier::init(), 0);
+        EXPECT_EQ(out.finish(), c.movedAside ? "[Autorun] " + path + " is no socket: moved out of the way to " + aside + "\n" : "");
+        struct stat info {};
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 077, 0u);  // no other user may drive the screen
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(aside)), c.movedAside);
+    }
 
+    // Another process's live socket: it keeps its channel, and this start fails saying why.
+    std::filesystem::remove_all(path);
+    int other = bindSocket();
+    StdoutCapture out;
+    EXPECT_TRUE(QorNotifier::channelTaken());
+    EXPECT_EQ(QorNotifier::init(), -1);
+    const std::string said = "[Autorun] " + path + " answers: another kiosker runs and has the channel; this one ends\n";
+    EXPECT_EQ(out.finish(), said + said);
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    close(other);
+    EXPECT_FALSE(QorNotifier::channelTaken());
+}
+
+TEST(NotifierInit, FailsClearlyWhereItCannotBind)
+{
+    DeviceRoot root;
+    GuiHarness<QorGuiApp> gui;
     struct Case {
         std::string root;
         const char* error;
