@@ -65,8 +65,11 @@ const char* signalName(int signal)
     }
 }
 
+void (*volatile s_emergencyCleanup)() = nullptr;
+
 void onFatalSignal(int signal)
 {
+    run_emergency_cleanup();
     LineBuffer line;
     line.put("*** fatal signal ");
     line.put(signalName(signal));
@@ -124,6 +127,15 @@ void do_log_debug(const char* format, ...)
     va_end(args);
     line.writeOut(STDOUT_FILENO);
     errno = saved;
+}
+
+void set_emergency_cleanup(void (*cleanup)()) { s_emergencyCleanup = cleanup; }
+
+void run_emergency_cleanup()
+{
+    void (*cleanup)() = s_emergencyCleanup;
+    s_emergencyCleanup = nullptr;
+    if (cleanup) cleanup();
 }
 
 void install_sigchk()

@@ -1,5 +1,6 @@
 #include "lumo/guirt.h"
 
+#include "lumo/debug.h"
 #include "lumo/desktop.h"
 #include "lumo/display.h"
 #include "lumo/guiapp.h"
@@ -9,13 +10,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
 GuiRT* s_runtime = nullptr;
 volatile sig_atomic_t s_snapshotRequested = 0;
 volatile sig_atomic_t s_endSignal = 0;
-constexpr int s_endSignals[] = {SIGTERM, SIGINT};
+// The signals that end a program from outside (SIGUSR1 is the snapshot's, SIGPIPE is ignored):
+// each ends the loop, so that the program ends in order, its screen written and its console back.
+constexpr int s_endSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR2};
 
 void onSnapshotSignal(int)
 {
@@ -25,6 +29,12 @@ void onSnapshotSignal(int)
 
 void onEndSignal(int signal)
 {
+    // A second one before the loop took the first: the loop is held up (a test blocks in it), and
+    // the program ends here, with the console given back.
+    if (s_endSignal != 0) {
+        run_emergency_cleanup();
+        _exit(128 + signal);
+    }
     s_endSignal = signal;
     if (s_runtime) s_runtime->msgLoop().wakeup();
 }

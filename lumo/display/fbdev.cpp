@@ -1,5 +1,6 @@
 #include "lumo/display/fbdev.h"
 
+#include "lumo/debug.h"
 #include "platform/devroot.h"
 
 #include <cerrno>
@@ -13,6 +14,15 @@ namespace {
 
 constexpr const char* kNode = "/dev/fb0";
 constexpr const char* kConsole = "/dev/tty0";
+
+// The console taken and its mode before, for a program that dies without ending in order.
+volatile int s_takenConsole = -1;
+volatile long s_takenConsoleMode = KD_TEXT;
+
+void giveConsoleBack()
+{
+    if (s_takenConsole >= 0) sysio::ioctl(s_takenConsole, KDSETMODE, reinterpret_cast<void*>(s_takenConsoleMode));
+}
 
 // A colour channel lies inside the pixel: offset and length from the driver, summed in 64 bits.
 bool fieldFits(const fb_bitfield& field, uint64_t bitsPerPixel)
@@ -91,12 +101,19 @@ void FbdevDisplay::takeConsole()
         return;
     }
     m_consoleMode = mode;
+    s_takenConsoleMode = mode;
+    s_takenConsole = m_console.get();
+    set_emergency_cleanup(giveConsoleBack);
 }
 
 FbdevDisplay::~FbdevDisplay()
 {
     if (m_memory) sysio::munmap(m_memory, m_length);
-    if (m_console.valid()) sysio::ioctl(m_console.get(), KDSETMODE, reinterpret_cast<void*>(m_consoleMode));
+    if (m_console.valid()) {
+        set_emergency_cleanup(nullptr);
+        s_takenConsole = -1;
+        sysio::ioctl(m_console.get(), KDSETMODE, reinterpret_cast<void*>(m_consoleMode));
+    }
 }
 
 uint32_t FbdevDisplay::place(uint8_t value8, const fb_bitfield& field)

@@ -77,3 +77,20 @@ TEST_F(KioskerStart, WithoutAFramebufferItEndsWithAnError)
         EXPECT_EQ(result.output.find("UpdateWnd::create()"), std::string::npos) << result.output;
     }
 }
+
+// Every signal that ends kiosker from outside ends it in order: its last screen is written, and it
+// ends with 128 and the signal.
+TEST_F(KioskerStart, EverySignalThatEndsItEndsItInOrder)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR2}) {
+        std::filesystem::remove(root.file("shot.png"));
+        Process kiosker(KIOSKER_BINARY, {"5"}, environment());
+        ASSERT_TRUE(kiosker.waitForOutput("[--I] receive startup type=5 \n")) << kiosker.output();
+        kiosker.signal(signal);
+        EXPECT_EQ(kiosker.wait(), 128 + signal) << kiosker.output();
+        EXPECT_NE(kiosker.output().find("[GuiRT] signal " + std::to_string(signal) + ": the program ends"),
+                  std::string::npos)
+            << kiosker.output();
+        EXPECT_TRUE(std::filesystem::exists(root.file("shot.png"))) << signal;
+    }
+}

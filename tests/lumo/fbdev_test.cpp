@@ -4,6 +4,7 @@
 #include "stdout_capture.h"
 #include "temp_dir.h"
 
+#include "lumo/debug.h"
 #include "lumo/display.h"
 #include "lumo/display/fbdev.h"
 
@@ -11,6 +12,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <linux/kd.h>
 #include <string>
 
@@ -219,13 +223,14 @@ TEST_F(FbdevTest, TheConsoleIsInGraphicsModeWhileTheDisplayIsOpen)
 }
 
 // On a real kernel the console stays in graphics mode after a killed program: init's SIGTERM at
-// power-off (or ^C) must end the loop so that the display is given back.
+// power-off, ^C, a hang-up, a quit, an alarm or SIGUSR2 must end the loop, so that the display is
+// given back.
 TEST_F(FbdevTest, TheSignalsThatEndTheProgramEndTheLoopAndTheConsoleComesBack)
 {
     plug(32, 32, 16);
     auto console = std::make_shared<FakeConsole>();
     kernel.add(root.file("dev/tty0"), console);
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR2}) {
         {
             testsupport::GuiHarness<> gui(open());
             EXPECT_EQ(console->mode, KD_GRAPHICS);
@@ -237,6 +242,81 @@ TEST_F(FbdevTest, TheSignalsThatEndTheProgramEndTheLoopAndTheConsoleComesBack)
         }
         EXPECT_EQ(console->mode, KD_TEXT) << signal;
     }
+}
+
+namespace {
+
+// The console's modes as a child process sets them, written to a pipe that outlives the child.
+class ReportingConsole : public FakeConsole {
+public:
+    explicit ReportingConsole(int pipe) : m_pipe(pipe) {}
+    int ioctl(int fd, unsigned long request, void* arg) override
+    {
+        const int result = FakeConsole::ioctl(fd, request, arg);
+        if (request == KDSETMODE) {
+            const char report = mode == KD_TEXT ? 't' : 'g';
+            (void)::write(m_pipe, &report, 1);
+        }
+        return result;
+    }
+
+private:
+    int m_pipe;
+};
+
+// Runs `die` in a child process that has the framebuffer display open on the fakes; its status, and
+// the console modes it set in order ('g' graphics, 't' text).
+std::pair<int, std::string> dieWithTheDisplayOpen(const std::string& root, const std::function<void(GuiApp&)>& die)
+{
+    int modes[2];
+    EXPECT_EQ(pipe(modes), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(modes[0]);
+        FakeKernel kernel;
+        kernel.add(root + "/dev/fb0", std::make_shared<FakeFramebuffer>(32, 32, 16));
+        kernel.add(root + "/dev/tty0", std::make_shared<ReportingConsole>(modes[1]));
+        std::string error;
+        install_sigchk();
+        testsupport::GuiHarness<> gui(FbdevDisplay::open(error));
+        die(gui.app());
+        _exit(0);
+    }
+    close(modes[1]);
+    std::string seen;
+    char mode;
+    while (read(modes[0], &mode, 1) == 1) seen += mode;
+    close(modes[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {status, seen};
+}
+
+}  // namespace
+
+// A crash gives the console back before the process dies of it.
+TEST_F(FbdevTest, ACrashGivesTheConsoleBackBeforeTheProgramDies)
+{
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+        testing::internal::CaptureStderr();  // the backtrace
+        auto [status, modes] = dieWithTheDisplayOpen(root.path(), [signal](GuiApp&) { raise(signal); });
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(modes, "gt") << signal;
+    }
+}
+
+// A second SIGTERM while the loop is held up (a test item that hangs, and never lets the loop see
+// the first) ends the program at once, with the console given back.
+TEST_F(FbdevTest, ASecondSigtermEndsTheProgramWhileTheLoopIsHeldUp)
+{
+    auto [status, modes] = dieWithTheDisplayOpen(root.path(), [](GuiApp&) {
+        raise(SIGTERM);  // asks the loop to end: nothing more
+        raise(SIGTERM);
+        pause();  // held up for good, but for the second signal
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_EQ(modes, "gt");
 }
 
 TEST_F(FbdevTest, TheMappingIsReleasedWithTheDisplay)

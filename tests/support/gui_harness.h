@@ -12,9 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -43,27 +48,57 @@ public:
     int open(const char*) override { return 0; }
 };
 
+// Ends a test whose loop never settles: after the limit it aborts the process. A thread, not an
+// alarm: the program's own handlers take SIGALRM to end the loop in order, which a stuck loop never
+// gets to.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (m_stopped.wait_for(lock, limit, [this] { return m_stop; })) return;
+              std::fputs("watchdog: the test's loop did not settle in time\n", stderr);
+              std::abort();
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_stopped.notify_one();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 template <class App = GuiApp>
 class GuiHarness {
 public:
     explicit GuiHarness(const std::string& display = "headless:800x480")
         : m_display("KIOSKER_DISPLAY", display), m_previousClock(lumo::setClock(&m_clock))
     {
-        alarm(kWatchdogSeconds);
         EXPECT_EQ(m_rt.init(), 0) << display;
         start();
     }
     explicit GuiHarness(std::unique_ptr<DisplayBackend> display)
         : m_display("KIOSKER_DISPLAY", "headless"), m_previousClock(lumo::setClock(&m_clock))
     {
-        alarm(kWatchdogSeconds);
         EXPECT_EQ(m_rt.init(std::move(display)), 0);
         start();
     }
     ~GuiHarness()
     {
         m_app.reset();
-        alarm(0);
         lumo::setClock(m_previousClock);
     }
 
@@ -105,7 +140,7 @@ public:
     }
 
 private:
-    static constexpr unsigned kWatchdogSeconds = 120;
+    static constexpr std::chrono::seconds kWatchdogLimit{120};
 
     void start()
     {
@@ -123,6 +158,7 @@ private:
         settle();
     }
 
+    Watchdog m_watchdog{kWatchdogLimit};
     ScopedEnv m_display;
     ScopedEnv m_noSnapshot{"KIOSKER_SNAPSHOT"};
     ManualClock m_clock;
