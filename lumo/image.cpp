@@ -1,7 +1,9 @@
 #include "lumo/image.h"
 
 #include "lumo/png_errors.h"
+#include "platform/kernel.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -19,11 +21,13 @@ namespace {
 // The biggest picture we accept, uncompressed, plus room for headers and chunks.
 const uint64_t s_maxFileSize = uint64_t(ImageMan::kMaxPixels) * 4 + (1 << 20);
 
+// Opened without blocking and looked at before a byte is read: a FIFO or a device in a picture's
+// place would hold the program up for ever in its open or its reads.
 bool readFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::unique_ptr<std::FILE, pngsupport::FileCloser> file(std::fopen(path, "rb"));
+    sysio::Fd file(sysio::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
-    if (!file || fstat(fileno(file.get()), &info) != 0) {
+    if (!file.valid() || fstat(file.get(), &info) != 0) {
         error = std::strerror(errno);
         return false;
     }
@@ -36,9 +40,19 @@ bool readFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
         return false;
     }
     bytes.resize(static_cast<size_t>(info.st_size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        error = std::ferror(file.get()) ? std::strerror(errno) : "file shrank while reading";
-        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = sysio::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) {
+            error = "file shrank while reading";
+            return false;
+        }
+        done += static_cast<size_t>(n);
     }
     return true;
 }

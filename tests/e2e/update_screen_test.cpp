@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -207,6 +209,23 @@ TEST_F(UpdateScreen, ASocketThatCannotBeBoundEndsTheProgramWithStatusOne)
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("bind: No such file or directory\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("UpdateWnd::create()"), std::string::npos);
+}
+
+// FIFOs in the places of the cursor's pictures and the logo hold nothing up: kiosker says it cannot
+// load them and runs without them.
+TEST_F(UpdateScreen, FifosInThePlacesOfItsPicturesHoldNothingUp)
+{
+    std::filesystem::create_directory(work.file("res"));
+    for (const char* picture : {"res/cursor_busy.bmp", "res/cursor_pointer.bmp", "res/cursor_pointer_busy.bmp",
+                                "res/logo.bmp"})
+        ASSERT_EQ(mkfifo(work.file(picture).c_str(), 0600), 0) << picture;
+    work.write("config.ini", "[Log]\nlog_path=res/logo.bmp\n");
+    auto kiosker = start("7", "UpdateWnd::create()\n");
+    EXPECT_NE(kiosker->output().find("[ImageMan] cannot load res/logo.bmp: not a regular file"), std::string::npos)
+        << kiosker->output();
+    AutorunClient updater(root.path());
+    ASSERT_TRUE(updater.send("4@", *kiosker));
+    EXPECT_EQ(kiosker->wait(std::chrono::seconds(10)), 0) << kiosker->output();
 }
 
 // A second kiosker finds the first one's channel answering: it says so and ends with status 1,

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -235,6 +237,11 @@ TEST(ImageManLoad, RefusesWhatIsNotAReadableFile)
               "[ImageMan] cannot load " + dir.file("missing.bmp") + ": No such file or directory\n");
     EXPECT_FALSE(bitmap);
     EXPECT_EQ(loadCapturing(dir.path(), bitmap), "[ImageMan] cannot load " + dir.path() + ": not a regular file\n");
+    EXPECT_FALSE(bitmap);
+    // A FIFO with no writer: refused at once, not waited on.
+    ASSERT_EQ(mkfifo(dir.file("fifo.bmp").c_str(), 0600), 0);
+    EXPECT_EQ(loadCapturing(dir.file("fifo.bmp"), bitmap),
+              "[ImageMan] cannot load " + dir.file("fifo.bmp") + ": not a regular file\n");
     EXPECT_FALSE(bitmap);
 }
 
