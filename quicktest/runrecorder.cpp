@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef KIOSKER_VERSION
@@ -109,9 +110,8 @@ void RunRecorder::startRun(const TestList& list, Log& screen)
         return;
     // An absolute path is the device's; a relative one is the working directory's, as config.ini.
     m_path = devroot::path(path);
-    if (!open(m_path)) {
-        std::printf("[Report] cannot open %s: %s; the quick test goes on without its record\n", m_path.c_str(),
-                    std::strerror(errno));
+    if (const char* problem = open(m_path)) {
+        std::printf("[Report] cannot open %s: %s; the quick test goes on without its record\n", m_path.c_str(), problem);
         return;
     }
 
@@ -131,17 +131,24 @@ void RunRecorder::startRun(const TestList& list, Log& screen)
               .value("items", jsonArray(listed)));
 }
 
-bool RunRecorder::open(const std::string& path)
+const char* RunRecorder::open(const std::string& path)
 {
-    m_file = sysio::Fd(sysio::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (!m_file.valid()) return false;
+    // Never through a link, nor into anything but a regular file: whoever may make an entry on the
+    // way must not choose what a root process appends to.
+    m_file = sysio::Fd(sysio::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+    if (!m_file.valid()) return errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
     const int fd = m_file.get();
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_file.reset();
+        return "not a regular file";
+    }
     const off_t end = sysio::lseek(fd, 0, SEEK_END);
     char last = '\n';
     if (end > 0 && sysio::lseek(fd, end - 1, SEEK_SET) == end - 1 && sysio::read(fd, &last, 1) == 1)
         m_endTornLine = last != '\n';
     if (end == 0) syncDirectoryOf(path);
-    return true;
+    return nullptr;
 }
 
 JsonObject RunRecorder::event(const char* name) const

@@ -6,8 +6,9 @@
 // A line is written whole with one write and flushed to storage before the quick test goes on, so
 // a power cut loses at most the line being written; a line that a cut left unfinished at the end of
 // the file is ended by the next run before it appends. A file that cannot be opened or written is
-// reported once on standard output, and the run goes on without its record. Without the section
-// nothing is written and nothing is printed.
+// reported once on standard output, and the run goes on without its record; so is a path that is a
+// symbolic link or anything but a regular file. Without the section nothing is written and nothing
+// is printed.
 #pragma once
 
 #include "platform/kernel.h"
@@ -48,7 +49,8 @@ private:
         std::string started;
     };
 
-    bool open(const std::string& path);
+    // Opens the record for appending; what is wrong when it cannot, else null.
+    const char* open(const std::string& path);
     // Writes `line` and a line break with one write and flushes it; on a failure, says so and
     // records nothing more.
     void write(const JsonObject& line);

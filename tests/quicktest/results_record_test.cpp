@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using quicktest::ItemScript;
 
@@ -260,6 +262,9 @@ TEST_F(ResultsRecord, AFileThatCannotBeOpenedOrWrittenIsReportedOnceAndTheRunGoe
         {"no such directory", "missing/results.jsonl", 0, 0, 0,
          std::string("[Report] cannot open missing/results.jsonl: No such file or directory") + kGoesOn, 0},
         {"a directory", ".", 0, 0, 0, std::string("[Report] cannot open .: Is a directory") + kGoesOn, 0},
+        {"a symbolic link", "link.jsonl", 0, 0, 0,
+         std::string("[Report] cannot open link.jsonl: it is a symbolic link") + kGoesOn, 0},
+        {"a FIFO", "fifo.jsonl", 0, 0, 0, std::string("[Report] cannot open fifo.jsonl: not a regular file") + kGoesOn, 0},
         {"storage full", "results.jsonl", 2, ENOSPC, 0,
          std::string("[Report] cannot write results.jsonl: No space left on device") + kGoesOn, 1},
         {"half a line written", "results.jsonl", 2, 0, 0,
@@ -268,6 +273,9 @@ TEST_F(ResultsRecord, AFileThatCannotBeOpenedOrWrittenIsReportedOnceAndTheRunGoe
          std::string("[Report] cannot write results.jsonl: Input/output error") + kGoesOn, 3},
         {"interrupted", "results.jsonl", 2, EINTR, 0, "", 5},
     };
+    // Planted where the record goes: it must not be followed to where the link points, nor read from.
+    ASSERT_EQ(symlink(work.file("elsewhere.jsonl").c_str(), work.file("link.jsonl").c_str()), 0);
+    ASSERT_EQ(mkfifo(work.file("fifo.jsonl").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(work.file("results.jsonl").c_str());
@@ -297,6 +305,7 @@ TEST_F(ResultsRecord, AFileThatCannotBeOpenedOrWrittenIsReportedOnceAndTheRunGoe
         wnd = nullptr;
         gui.settle();
     }
+    EXPECT_EQ(work.read("elsewhere.jsonl"), "");
 }
 
 // A line that a power cut (or a full disk) left unfinished at the end of the file is ended before the
