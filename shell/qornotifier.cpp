@@ -42,6 +42,22 @@ int readAtoiNumber(const char* begin, const char* end)
 
 }  // namespace
 
+std::string printableDatagram(const char* data)
+{
+    std::string text;
+    for (const char* p = data; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
 int parseAutorunDatagram(const char* data, size_t size, AutorunReport& report)
 {
     report = AutorunReport{};
@@ -201,7 +217,7 @@ int QorNotifier::onRead(int fd)
         return 0;
     }
     if (size == 0) return 0;
-    std::printf("[QorNotifier::onRead()] %s\n", buffer);
+    std::printf("[QorNotifier::onRead()] %s\n", printableDatagram(buffer).c_str());
 
     GuiApp* app = theGuiApp();
     WndBase* target = app->getWndById(WND_ID_MAIN);

@@ -16,6 +16,7 @@
 #include "lumo/msgloop.h"
 
 #include <cstddef>
+#include <string>
 
 // What one datagram reports. `text` points into the datagram.
 struct AutorunReport {
@@ -33,6 +34,10 @@ enum AutorunParseResult : int {
 
 constexpr size_t kMaxAutorunDatagram = 1024;
 constexpr size_t kMaxTypeLength = 9;
+
+// A datagram's text up to its first NUL as the console may show it: control characters (terminal
+// escape sequences among them) written as \xNN; the rest (GBK too) as it is.
+std::string printableDatagram(const char* data);
 
 // Reads `size` bytes of a datagram. One of AutorunParseResult. Numbers beyond int saturate, so that
 // a huge one can never wrap around to a small one (4294967341 would be 45).

@@ -328,6 +328,20 @@ TEST(NotifierInit, FailsClearlyWhereItCannotBind)
     }
 }
 
+// What the console shows of a datagram cannot drive the terminal: control characters are written
+// as \xNN, everything else (GBK bytes too) as it came; the window still gets the text as it was.
+TEST_F(NotifierTest, PrintedDatagramsHaveTheirControlCharactersEscaped)
+{
+    EXPECT_EQ(printableDatagram("1@\x1b[2J\x07" "ti\ttle\r\n\x7f\x81\xa0"), "1@\\x1b[2J\\x07ti\\x09tle\\x0d\\x0a\\x7f\x81\xa0");
+    ReportWindow& wnd = openWindow101();
+    StdoutCapture out;
+    send("5@\x1b]0;owned\x07" "done");
+    gui.settle();
+    EXPECT_EQ(out.finish(), "[QorNotifier::onRead()] 5@\\x1b]0;owned\\x07done\n");
+    ASSERT_EQ(wnd.received.size(), 1u);
+    EXPECT_EQ(wnd.received[0].text, "\x1b]0;owned\x07" "done");
+}
+
 // The texts that the channel copies belong to the receiver; a window 101 that takes none of them (a
 // quick test window reads only the numbers) must not leak one per datagram.
 TEST_F(NotifierTest, DatagramsToAWindowThatIgnoresThemLeakNothing)
