@@ -9,7 +9,7 @@
 #include "lumo/label.h"
 #include "quicktest/quicktestbox.h"
 #include "quicktest/window_texts.h"
-#include "testfun/shellcmd.h"
+#include "platform/shellcmd.h"
 #include "widgets/editlog.h"
 #include "widgets/qorbutton.h"
 #include "widgets/qoredit.h"
@@ -370,4 +370,4 @@ void QuickTestWnd::showNow() { updateWindow(); }
 
 void QuickTestWnd::repaintAll() { invalidateRect(); }
 
-void QuickTestWnd::powerOff() { shellcmd::run("poweroff"); }
+void QuickTestWnd::powerOff() { shellcmd::run("poweroff", shellcmd::kQuickMs); }

@@ -1,6 +1,7 @@
 #include "testfun/audio.h"
 
 #include "platform/devroot.h"
+#include "platform/shellcmd.h"
 #include "platform/kernel.h"
 #include "testfun/audio_texts.h"
 
@@ -86,10 +87,8 @@ bool writeAll(int fd, const unsigned char* data, size_t len)
     return true;
 }
 
-void runCommand(const char* text)
-{
-    [[maybe_unused]] int status = std::system(devroot::command(text).c_str());
-}
+// What the command does shows in the files it leaves; a hung one is ended at its limit.
+void runCommand(const char* text) { shellcmd::run(text, shellcmd::kQuickMs); }
 
 // Looks for the codec in the first bytes of the kernel's module list; a list that cannot be read
 // has no codec.

@@ -2,7 +2,7 @@
 
 #include "testfun/devfile.h"
 #include "testfun/network_texts.h"
-#include "testfun/shellcmd.h"
+#include "platform/shellcmd.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +23,13 @@ constexpr size_t kLineBytes = 200;
 constexpr size_t kAddressChars = 49;
 constexpr const char* kApList = "/data/wifi_aplist";
 constexpr size_t kApListBytes = 1024;
+
+// A command that had to be ended at its limit fails the test, saying which.
+int commandTimedOut(Log* log, const char* text)
+{
+    log->Message("%s%s", TXT_COMMAND_TIMED_OUT, text);
+    return TEST_FAILED;
+}
 
 // Asks the PHY of "eth0" for its basic status register; false when a request is refused.
 bool readBasicStatus(int sock, uint16_t& status)
@@ -86,7 +93,10 @@ int TestNetWork::execute(Log* log)
     setResult(TEST_FAILED);
     // Bringing the interface up prints nothing when it works; its errors come on standard error.
     std::string output;
-    if (shellcmd::capture("/sbin/ifconfig eth0 up", kUpOutputBytes, output, true) && !output.empty()) {
+    const char* const up = "/sbin/ifconfig eth0 up";
+    const int upStatus = shellcmd::capture(up, kUpOutputBytes, output, true, shellcmd::kQuickMs);
+    if (upStatus == shellcmd::TIMED_OUT) return commandTimedOut(log, up);
+    if (upStatus != -1 && !output.empty()) {
         log->Message(TXT_ETHERNET_DEVICE_ERROR);
         return getResult();
     }
@@ -94,8 +104,12 @@ int TestNetWork::execute(Log* log)
         log->Message(TXT_CABLE_MISSING);
         return getResult();
     }
-    shellcmd::run("udhcpc eth0 -t 2");
-    if (!shellcmd::capture("/sbin/ifconfig eth0", kShowOutputBytes, output)) return getResult();
+    const char* const dhcp = "udhcpc eth0 -t 2";
+    if (shellcmd::run(dhcp, shellcmd::kDhcpMs) == shellcmd::TIMED_OUT) return commandTimedOut(log, dhcp);
+    const char* const show = "/sbin/ifconfig eth0";
+    const int shown = shellcmd::capture(show, kShowOutputBytes, output, false, shellcmd::kQuickMs);
+    if (shown == shellcmd::TIMED_OUT) return commandTimedOut(log, show);
+    if (shown == -1) return getResult();
     InetAddress address = parseInetAddress(output);
     if (address.usable) setResult(TEST_PASSED);
     log->Message("%s", address.line.c_str());
@@ -105,9 +119,19 @@ int TestNetWork::execute(Log* log)
 int TestWIFI::execute(Log* log)
 {
     log->Message(TXT_WIFI_WAIT);
-    shellcmd::run("rm -f /data/wifi_aplist");
-    shellcmd::run("ifconfig ra0 up");
-    shellcmd::run("./iwlist ra0 scanning >/data/wifi_aplist");
+    // An old list must not pass a scan that did not end.
+    const struct {
+        const char* text;
+        int limitMs;
+    } steps[] = {{"rm -f /data/wifi_aplist", shellcmd::kQuickMs},
+                 {"ifconfig ra0 up", shellcmd::kQuickMs},
+                 {"./iwlist ra0 scanning >/data/wifi_aplist", shellcmd::kScanMs}};
+    for (const auto& step : steps) {
+        if (shellcmd::run(step.text, step.limitMs) != shellcmd::TIMED_OUT) continue;
+        commandTimedOut(log, step.text);
+        log->Message(TXT_WIFI_FAILED);
+        return TEST_FAILED;
+    }
 
     bool found = false;
     if (sysio::Fd listing = devfile::open(kApList, O_RDONLY); listing.valid()) {

@@ -8,7 +8,7 @@
 #include "lumo/guiapp.h"
 #include "lumo/image.h"
 #include "lumo/inifile.h"
-#include "platform/devroot.h"
+#include "platform/shellcmd.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -202,7 +202,7 @@ void UpdateWnd::exitNow()
     m_exitTimer = 0;
     std::puts("[--I]exit app ");
     // The program ends all the same when rm fails; rm says why on its own.
-    [[maybe_unused]] int status = std::system(devroot::command(std::string("rm ") + AUTORUN_SOCKET_PATH).c_str());
+    shellcmd::run((std::string("rm ") + AUTORUN_SOCKET_PATH).c_str(), shellcmd::kQuickMs);
     Rect screenArea;
     getClientRect(screenArea);
     clientToScreen(screenArea);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -50,17 +51,22 @@ public:
 
 // Ends a test whose loop never settles: after the limit it aborts the process. A thread, not an
 // alarm: the program's own handlers take SIGALRM to end the loop in order, which a stuck loop never
-// gets to.
+// gets to. The thread takes no signal, so that every one reaches the test's own thread as it would
+// reach the one-threaded program.
 class Watchdog {
 public:
     explicit Watchdog(std::chrono::seconds limit)
-        : m_thread([this, limit] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (m_stopped.wait_for(lock, limit, [this] { return m_stop; })) return;
-              std::fputs("watchdog: the test's loop did not settle in time\n", stderr);
-              std::abort();
-          })
     {
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);  // the new thread inherits the mask
+        m_thread = std::thread([this, limit] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_stopped.wait_for(lock, limit, [this] { return m_stop; })) return;
+            std::fputs("watchdog: the test's loop did not settle in time\n", stderr);
+            std::abort();
+        });
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
     ~Watchdog()
     {

@@ -3,10 +3,13 @@
 #include "standin_tools.h"
 #include "stdout_capture.h"
 
+#include "platform/shellcmd.h"
 #include "testfun/network.h"
 #include "testfun/network_texts.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <linux/sockios.h>
 #include <string>
 #include <sys/socket.h>
@@ -162,6 +165,29 @@ TEST_F(NetworkTest, EthernetComesUpFindsTheCableAndNeedsARealAddress)
         EXPECT_EQ(!device->requests().empty(), c.probed);
         EXPECT_EQ(kernel.openCount(), 0);
     }
+}
+
+// Without a DHCP server the client keeps trying for ever: it is ended at its limit, and the test
+// fails saying which command did not end, instead of holding the screen for good.
+TEST_F(NetworkTest, ADhcpClientThatNeverEndsFailsTheTestAtItsLimit)
+{
+    tools.addAt(root.file("sbin/ifconfig"), "/sbin/ifconfig", "exit 0");
+    tools.add("udhcpc", "echo $$ > '" + work.file("udhcpc.pid") + "'; exec sleep 600");
+    phy(FakeMiiPhy::kLinkUp);
+    testsupport::StdoutCapture out;
+    const auto start = std::chrono::steady_clock::now();
+    TestNetWork ethernet("ethernet");
+    EXPECT_EQ(ethernet.execute(&log), TEST_FAILED);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(shellcmd::kDhcpMs));
+    EXPECT_EQ(log.lines, Lines{std::string(TXT_COMMAND_TIMED_OUT) + "udhcpc eth0 -t 2"});
+    EXPECT_EQ(tools.calls(), "/sbin/ifconfig eth0 up\nudhcpc eth0 -t 2\n");
+    EXPECT_NE(out.finish().find("[Shell] \"udhcpc eth0 -t 2\" did not end within"), std::string::npos);
+    std::ifstream pidFile(work.file("udhcpc.pid"));
+    pid_t pid = 0;
+    ASSERT_TRUE(pidFile >> pid);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field, name, state;
+    EXPECT_FALSE(stat >> field >> name >> state && state != "Z") << "the DHCP client still runs";
 }
 
 TEST_F(NetworkTest, WifiPassesWhenTheFirst1024BytesOfTheScanNameACell)
