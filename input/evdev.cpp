@@ -49,17 +49,21 @@ LinuxEventMouse s_eventMouse;
 LayerSink s_sink{s_eventMouse, [](const KeyInput& key) { translateKeyEvent(key); }};
 LinuxEventReadHandler s_linuxEventHandler{s_sink, s_pointer};
 
-// Registers `fd` with the read handler; false without a running loop.
-bool watch(int fd)
+// Registers `fd`, a device of this touch protocol (or none), with the read handler; false without a
+// running loop.
+bool watch(int fd, TouchProtocol touch)
 {
     GuiRT* rt = GuiRT::instance();
-    return rt && rt->msgLoop().registerHandler(fd, &s_linuxEventHandler) == 0;
+    if (!rt || rt->msgLoop().registerHandler(fd, &s_linuxEventHandler) != 0) return false;
+    s_linuxEventHandler.addDevice(fd, touch);
+    return true;
 }
 
 // Stops watching `fd` and closes it.
 void release(int fd)
 {
     if (GuiRT* rt = GuiRT::instance()) rt->msgLoop().unregisterHandler(fd);
+    s_linuxEventHandler.removeDevice(fd);
     sysio::close(fd);
 }
 
@@ -120,15 +124,31 @@ bool isMultiTouchScreen(const uint8_t* absBits, size_t bytes)
            hasCapabilityBit(absBits, bytes, ABS_MT_POSITION_Y);
 }
 
+TouchProtocol touchProtocolOf(const uint8_t* absBits, size_t absBytes, const uint8_t* keyBits, size_t keyBytes)
+{
+    auto abs = [&](int axis) { return hasCapabilityBit(absBits, absBytes, axis); };
+    auto key = [&](int code) { return hasCapabilityBit(keyBits, keyBytes, code); };
+    const bool mtPositions = abs(ABS_MT_POSITION_X) && abs(ABS_MT_POSITION_Y);
+    if (mtPositions && abs(ABS_MT_SLOT) && abs(ABS_MT_TRACKING_ID)) return TouchProtocol::MultiTouchB;
+    if (isMultiTouchScreen(absBits, absBytes)) return TouchProtocol::MultiTouchA;
+    // A pen tablet reports the same axes and BTN_TOUCH, and its pen besides.
+    if (!mtPositions && abs(ABS_X) && abs(ABS_Y) && key(BTN_TOUCH) && !key(BTN_TOOL_PEN)) return TouchProtocol::SingleTouch;
+    return TouchProtocol::None;
+}
+
 bool isPointerMouse(uint8_t relBits) { return relBits & ((1u << REL_X) | (1u << REL_Y)); }
 
-int isTouchDevice(int fd)
+TouchProtocol touchProtocol(int fd)
 {
-    if (fd < 0) return -1;
+    if (fd < 0) return TouchProtocol::None;
     uint8_t absBits[8];
+    uint8_t keyBits[KEY_MAX / 8 + 1];
     queryBits(fd, EV_ABS, absBits);
-    return isMultiTouchScreen(absBits, sizeof absBits) ? 0 : -1;
+    queryBits(fd, EV_KEY, keyBits);
+    return touchProtocolOf(absBits, sizeof absBits, keyBits, sizeof keyBits);
 }
+
+int isTouchDevice(int fd) { return touchProtocol(fd) != TouchProtocol::None ? 0 : -1; }
 
 int initEventTouchScreen()
 {
@@ -164,13 +184,14 @@ int open_device(const char* path)
         std::printf("[--I] could not open %s, %s\n", path, std::strerror(errno));
         return -1;
     }
-    if (isTouchDevice(fd) != 0) {
+    const TouchProtocol touch = touchProtocol(fd);
+    if (touch == TouchProtocol::None) {
         sysio::close(fd);
         return -1;
     }
     std::printf("[--I]open %s Two TouchScreen event.\n", path);
     closeEventTouchScreen();
-    if (!watch(fd)) {
+    if (!watch(fd, touch)) {
         sysio::close(fd);
         return -1;
     }
@@ -224,7 +245,7 @@ int eventOpen(int index)
         sysio::close(fd);
         return 0;
     }
-    if (!watch(fd)) {
+    if (!watch(fd, TouchProtocol::None)) {
         sysio::close(fd);
         return -1;
     }

@@ -13,6 +13,7 @@
 // a device that vanishes is unregistered and closed at once.
 #pragma once
 
+#include "input/decoder.h"
 #include "lumo/mouse.h"
 
 #include <cstddef>
@@ -38,9 +39,12 @@ int scan_dir(const char* dir);
 // Opens the node `path` (a final path) and keeps it as the touch screen if it is a multi-touch
 // screen. 0 if kept, else -1 ("[--I] could not open ..." when it cannot be opened).
 int open_device(const char* path);
-// 0 for a multi-touch screen (ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X and ABS_MT_POSITION_Y), -1 for
-// anything else and for a negative descriptor.
+// 0 for a touch screen of any protocol (touchProtocol), -1 for anything else and for a negative
+// descriptor.
 int isTouchDevice(int fd);
+// How the device reports touches, from its capabilities (touchProtocolOf); None for a negative
+// descriptor.
+TouchProtocol touchProtocol(int fd);
 
 // Rescans event0 to event15: closes every slot, opens each node again (a multi-touch screen is
 // closed again), prints what each is, sets the cursor's mode by the presence of a relative pointer
@@ -68,7 +72,12 @@ int eventSlotFd(int index);
 
 // Capability bits as the evdev queries give them: bit n is bit n % 8 of byte n / 8.
 bool hasCapabilityBit(const uint8_t* bits, size_t bytes, int bit);
-// A multi-touch screen, from its 8 bytes of absolute axes.
+// A type-A multi-touch screen, from its 8 bytes of absolute axes: ABS_MT_TOUCH_MAJOR,
+// ABS_MT_POSITION_X and ABS_MT_POSITION_Y.
 bool isMultiTouchScreen(const uint8_t* absBits, size_t bytes);
+// The touch protocol of a device with these absolute axes and keys: type B (slot and tracking id
+// beside the positions), type A (isMultiTouchScreen), single touch (ABS_X, ABS_Y and BTN_TOUCH, no
+// multi-touch positions and no pen: a pen tablet is no touch screen), or None.
+TouchProtocol touchProtocolOf(const uint8_t* absBits, size_t absBytes, const uint8_t* keyBits, size_t keyBytes);
 // A pointer mouse, from the first byte of its relative axes: REL_X or REL_Y.
 bool isPointerMouse(uint8_t relBits);

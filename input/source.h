@@ -1,20 +1,25 @@
 // An input source: the shape every input device of kiosker takes.
 //
 //   descriptor --readRecords--> InputRecord[] --decodeInput--> InputAction[] --InputSink--> the layer
-//   (reader.h: whole records,     (decoder.h: pure, with the      (LayerSink: keys to the key
-//    64 a read, EINTR, EAGAIN,      PointerState that outlives     translator, points to
-//    ENODEV and end of file)        one read)                      Mouse::addPoint)
+//   (reader.h: whole records,     (decoder.h: pure, with each     (LayerSink: keys to the key
+//    64 a read, EINTR, EAGAIN,      device's state and the         translator, points to
+//    ENODEV and end of file)        pointer's, across reads)       Mouse::addPoint)
 //
 // InputSource is the one handler of any number of device descriptors on the message loop: the
-// descriptor that the loop passes tells which device is ready. Devices that share a pointer (a touch
-// screen and mice) share its PointerState and its sink. A device that vanishes (ENODEV, end of file,
-// or poll's hang-up without input) is handed to deviceGone(), whose owner unregisters and closes it,
-// so the loop never spins on it. The device table (input/evdev.h) builds on this.
+// descriptor that the loop passes tells which device is ready, and each device keeps its own
+// decoding state (its touch protocol, its contact, the keys it holds). Devices that share a pointer
+// (a touch screen and mice) share its PointerState and its sink. After the kernel's buffer of a
+// device overflowed (SYN_DROPPED), the device's state is read back (readDeviceState) so that no
+// press or release is lost. A device that vanishes (ENODEV, end of file, or poll's hang-up without
+// input) is handed to deviceGone(), whose owner unregisters and closes it, so the loop never spins
+// on it. The device table (input/evdev.h) builds on this.
 #pragma once
 
 #include "input/decoder.h"
 #include "input/reader.h"
 #include "lumo/msgloop.h"
+
+#include <map>
 
 class Mouse;
 
@@ -42,11 +47,21 @@ private:
     KeyTranslator m_translator;
 };
 
+// What an evdev device holds now, as the kernel's state queries give it (EVIOCGKEY, EVIOCGABS,
+// EVIOCGMTSLOTS); a query that fails leaves its part empty.
+DeviceSnapshot readDeviceState(int fd, TouchProtocol touch);
+
 class InputSource : public EventHandler {
 public:
     InputSource(InputSink& sink, PointerState& pointer) : m_sink(sink), m_pointer(pointer) {}
     InputSource(const InputSource&) = delete;
     InputSource& operator=(const InputSource&) = delete;
+
+    // `fd` is decoded from now on as a device of this kind, from a fresh state; a descriptor never
+    // added is decoded as a device without a touch screen.
+    void addDevice(int fd, TouchProtocol touch);
+    // Forgets `fd`'s state (its descriptor closes).
+    void removeDevice(int fd);
 
     // One read of `fd`: its records decoded and handed to the sink in order. Nothing there (EAGAIN)
     // or another error loses only this read; a vanished device goes to deviceGone().
@@ -60,6 +75,7 @@ protected:
 private:
     InputSink& m_sink;
     PointerState& m_pointer;
+    std::map<int, DeviceState> m_devices;
     std::vector<InputRecord> m_records;
     std::vector<InputAction> m_actions;
 };

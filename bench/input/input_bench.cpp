@@ -44,11 +44,13 @@ void BM_DecodeRecords(benchmark::State& state)
     PointerState pointer;
     pointer.screenWidth = 800;
     pointer.screenHeight = 480;
+    DeviceState device;
+    device.touch = TouchProtocol::MultiTouchA;
     for (auto _ : state) {
         records.clear();
         for (size_t i = 0; i < wholeRecords(bytes.size()); ++i) records.push_back(recordAt(bytes.data(), i));
         actions.clear();
-        decodeInput(records.data(), records.size(), pointer, actions);
+        decodeInput(records.data(), records.size(), device, pointer, actions);
         benchmark::DoNotOptimize(actions.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kMaxRecordsPerRead));
