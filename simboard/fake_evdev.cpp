@@ -73,14 +73,64 @@ std::shared_ptr<FakeEvdev> FakeEvdev::mouse(const std::string& name)
 
 std::shared_ptr<FakeEvdev> FakeEvdev::touchScreen(const std::string& name)
 {
+    return touchScreen(TouchReports::TypeA, name);
+}
+
+std::shared_ptr<FakeEvdev> FakeEvdev::touchScreen(TouchReports reports, const std::string& name)
+{
+    switch (reports) {
+    case TouchReports::TypeB:
+        return std::make_shared<FakeEvdev>(Description{name,
+                                                       {EV_KEY, EV_ABS},
+                                                       {BTN_TOUCH},
+                                                       {},
+                                                       {ABS_X, ABS_Y, ABS_MT_SLOT, ABS_MT_TRACKING_ID, ABS_MT_POSITION_X,
+                                                        ABS_MT_POSITION_Y},
+                                                       {},
+                                                       reports});
+    case TouchReports::SingleTouch:
+        return std::make_shared<FakeEvdev>(
+            Description{name, {EV_KEY, EV_ABS}, {BTN_TOUCH}, {}, {ABS_X, ABS_Y, ABS_PRESSURE}, {}, reports});
+    case TouchReports::TypeA:
+        break;
+    }
     return std::make_shared<FakeEvdev>(
-        Description{name, {EV_ABS}, {}, {}, {ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}, {}});
+        Description{name, {EV_ABS}, {}, {}, {ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}, {}, reports});
 }
 
 std::shared_ptr<FakeEvdev> FakeEvdev::tablet(const std::string& name)
 {
     return std::make_shared<FakeEvdev>(Description{
         name, {EV_KEY, EV_ABS}, {BTN_TOUCH}, {}, {ABS_X, ABS_Y, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}, {}});
+}
+
+void FakeEvdev::keepState(const EvdevRecord& record)
+{
+    if (record.type == EV_KEY) {
+        m_keysDown.erase(std::remove(m_keysDown.begin(), m_keysDown.end(), record.code), m_keysDown.end());
+        if (record.value != 0) m_keysDown.push_back(record.code);
+    } else if (record.type == EV_ABS && record.code == ABS_MT_SLOT) {
+        m_slot = record.value;
+    } else if (record.type == EV_ABS && record.code >= ABS_MT_TOUCH_MAJOR && record.code <= ABS_MT_TOOL_Y) {
+        if (m_slot >= 0 && m_slot < kSlots) m_slotValues[m_slot][record.code] = record.value;
+    } else if (record.type == EV_ABS) {
+        m_absValues[record.code] = record.value;
+    }
+}
+
+void FakeEvdev::overflow()
+{
+    const std::string dropped = evdevBytes({{EV_SYN, SYN_DROPPED, 0}});
+    for (auto& [fd, queue] : m_queues) {
+        queue = dropped;
+        setReadable(fd, true);
+    }
+}
+
+void FakeEvdev::send(const std::vector<EvdevRecord>& records)
+{
+    for (const EvdevRecord& record : records) keepState(record);
+    sendBytes(evdevBytes(records));
 }
 
 void FakeEvdev::sendBytes(const std::string& bytes)
@@ -93,14 +143,46 @@ void FakeEvdev::sendBytes(const std::string& bytes)
 
 void FakeEvdev::touch(int x, int y)
 {
-    send({{EV_ABS, ABS_MT_TOUCH_MAJOR, kTouchWidth},
-          {EV_ABS, ABS_MT_POSITION_X, x},
-          {EV_ABS, ABS_MT_POSITION_Y, y},
-          {EV_SYN, SYN_MT_REPORT, 0},
-          {EV_SYN, SYN_REPORT, 0}});
+    const bool first = !m_touching;
+    m_touching = true;
+    std::vector<EvdevRecord> report;
+    switch (m_description.reports) {
+    case TouchReports::TypeA:
+        send({{EV_ABS, ABS_MT_TOUCH_MAJOR, kTouchWidth},
+              {EV_ABS, ABS_MT_POSITION_X, x},
+              {EV_ABS, ABS_MT_POSITION_Y, y},
+              {EV_SYN, SYN_MT_REPORT, 0},
+              {EV_SYN, SYN_REPORT, 0}});
+        return;
+    case TouchReports::TypeB:
+        if (first) report = {{EV_ABS, ABS_MT_SLOT, 0}, {EV_ABS, ABS_MT_TRACKING_ID, m_nextTrackingId++}};
+        report.insert(report.end(), {{EV_ABS, ABS_MT_POSITION_X, x}, {EV_ABS, ABS_MT_POSITION_Y, y}});
+        if (first) report.push_back({EV_KEY, BTN_TOUCH, 1});
+        report.insert(report.end(), {{EV_ABS, ABS_X, x}, {EV_ABS, ABS_Y, y}, {EV_SYN, SYN_REPORT, 0}});
+        break;
+    case TouchReports::SingleTouch:
+        if (first) report.push_back({EV_KEY, BTN_TOUCH, 1});
+        report.insert(report.end(), {{EV_ABS, ABS_X, x}, {EV_ABS, ABS_Y, y}, {EV_ABS, ABS_PRESSURE, 200}, {EV_SYN, SYN_REPORT, 0}});
+        break;
+    }
+    send(report);
 }
 
-void FakeEvdev::lift() { send({{EV_ABS, ABS_MT_TOUCH_MAJOR, 0}, {EV_SYN, SYN_MT_REPORT, 0}, {EV_SYN, SYN_REPORT, 0}}); }
+void FakeEvdev::lift()
+{
+    m_touching = false;
+    switch (m_description.reports) {
+    case TouchReports::TypeA:
+        send({{EV_ABS, ABS_MT_TOUCH_MAJOR, 0}, {EV_SYN, SYN_MT_REPORT, 0}, {EV_SYN, SYN_REPORT, 0}});
+        break;
+    case TouchReports::TypeB:
+        send({{EV_ABS, ABS_MT_SLOT, 0}, {EV_ABS, ABS_MT_TRACKING_ID, -1}, {EV_KEY, BTN_TOUCH, 0}, {EV_SYN, SYN_REPORT, 0}});
+        break;
+    case TouchReports::SingleTouch:
+        send({{EV_KEY, BTN_TOUCH, 0}, {EV_ABS, ABS_PRESSURE, 0}, {EV_SYN, SYN_REPORT, 0}});
+        break;
+    }
+}
 
 void FakeEvdev::key(int code, int value)
 {
@@ -177,6 +259,8 @@ int FakeEvdev::ioctl(int, unsigned long request, void* arg)
     }
     const size_t size = _IOC_SIZE(request);
     const unsigned nr = _IOC_NR(request);
+    if (nr == _IOC_NR(EVIOCGKEY(0)) || nr == _IOC_NR(EVIOCGMTSLOTS(0)) || (nr >= _IOC_NR(EVIOCGABS(0)) && nr <= _IOC_NR(EVIOCGABS(ABS_MAX))))
+        return stateQuery(nr, size, arg);
     if (nr == _IOC_NR(EVIOCGNAME(0))) {
         size_t count = std::min(size, m_description.name.size() + 1);
         std::memcpy(arg, m_description.name.c_str(), count);
@@ -201,6 +285,31 @@ int FakeEvdev::ioctl(int, unsigned long request, void* arg)
     case EV_LED: return answerBits(m_description.leds, arg, answered);
     default: return answerBits({}, arg, answered);
     }
+}
+
+int FakeEvdev::stateQuery(unsigned nr, size_t size, void* arg) const
+{
+    if (nr == _IOC_NR(EVIOCGKEY(0))) return answerBits(m_keysDown, arg, std::min(size, bitmapBytes(EV_KEY)));
+    if (nr == _IOC_NR(EVIOCGMTSLOTS(0))) {
+        // A code, then one value a slot, as many as the caller's buffer holds.
+        auto* words = static_cast<int32_t*>(arg);
+        const int axis = words[0];
+        const size_t slots = std::min<size_t>(size / sizeof(int32_t) - 1, kSlots);
+        for (size_t i = 0; i < slots; ++i) {
+            auto it = m_slotValues[i].find(axis);
+            words[1 + i] = it != m_slotValues[i].end() ? it->second : axis == ABS_MT_TRACKING_ID ? -1 : 0;
+        }
+        return 0;
+    }
+    const int axis = static_cast<int>(nr - _IOC_NR(EVIOCGABS(0)));
+    input_absinfo info{};
+    if (axis == ABS_MT_SLOT) {
+        info.value = m_slot;
+    } else if (auto it = m_absValues.find(axis); it != m_absValues.end()) {
+        info.value = it->second;
+    }
+    std::memcpy(arg, &info, std::min(size, sizeof info));
+    return 0;
 }
 
 EvdevNodes::EvdevNodes(FakeKernel& kernel, std::string root) : m_kernel(kernel), m_dir(std::move(root) + "/dev/input")

@@ -16,6 +16,7 @@
 
 using fake::EvdevRecord;
 using fake::FakeEvdev;
+using fake::TouchReports;
 using testsupport::ScopedCwd;
 using testsupport::ScopedEnv;
 using testsupport::StdoutCapture;
@@ -72,6 +73,32 @@ TEST(DeviceClasses, FromTheCapabilityBits)
     // Fewer bytes than the bits need: the missing ones count as clear.
     std::vector<uint8_t> all = absBits({ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X, ABS_MT_POSITION_Y});
     EXPECT_FALSE(isMultiTouchScreen(all.data(), 6));
+
+    auto keyBits = [](std::initializer_list<int> codes) {
+        std::vector<uint8_t> bits(KEY_MAX / 8 + 1, 0);
+        for (int code : codes) bits[code / 8] |= static_cast<uint8_t>(1u << (code % 8));
+        return bits;
+    };
+    struct ProtocolCase {
+        const char* what;
+        std::vector<uint8_t> abs;
+        std::vector<uint8_t> keys;
+        TouchProtocol protocol;
+    } protocolCases[] = {
+        {"type A", absBits({ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}), keyBits({}), TouchProtocol::MultiTouchA},
+        {"type B", absBits({ABS_MT_SLOT, ABS_MT_TRACKING_ID, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}), keyBits({BTN_TOUCH}),
+         TouchProtocol::MultiTouchB},
+        {"type B with a touch major", absBits({ABS_MT_SLOT, ABS_MT_TRACKING_ID, ABS_MT_TOUCH_MAJOR, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}),
+         keyBits({}), TouchProtocol::MultiTouchB},
+        {"slots without tracking ids", absBits({ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}), keyBits({}), TouchProtocol::None},
+        {"single touch", absBits({ABS_X, ABS_Y, ABS_PRESSURE}), keyBits({BTN_TOUCH}), TouchProtocol::SingleTouch},
+        {"a pen tablet", absBits({ABS_X, ABS_Y, ABS_PRESSURE}), keyBits({BTN_TOUCH, BTN_TOOL_PEN}), TouchProtocol::None},
+        {"positions without BTN_TOUCH (a joystick)", absBits({ABS_X, ABS_Y}), keyBits({BTN_TRIGGER}), TouchProtocol::None},
+        {"multi-touch positions without a touch major", absBits({ABS_X, ABS_Y, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}),
+         keyBits({BTN_TOUCH}), TouchProtocol::None},
+    };
+    for (const ProtocolCase& c : protocolCases)
+        EXPECT_EQ(touchProtocolOf(c.abs.data(), c.abs.size(), c.keys.data(), c.keys.size()), c.protocol) << c.what;
 
     EXPECT_TRUE(isPointerMouse(1u << REL_X));
     EXPECT_TRUE(isPointerMouse(1u << REL_Y));
@@ -383,6 +410,47 @@ TEST_F(DeviceTest, ALongDeviceRootNeverOpensAnotherNode)
     EXPECT_EQ(twelve->openCount(), 1);
     EXPECT_EQ(one->openCount(), 0);
     eventTerm();
+}
+
+// Each kind of touch screen is found at the start and gives the same pointer events; after its
+// buffer overflowed in the middle of a drag, the state read back moves the pointer on, and one
+// that overflowed while the finger lifted releases it.
+TEST_F(DeviceTest, EveryKindOfTouchScreenIsFoundAndLosesNoReleaseToAnOverflow)
+{
+    for (TouchReports reports : {TouchReports::TypeA, TouchReports::TypeB, TouchReports::SingleTouch}) {
+        SCOPED_TRACE(static_cast<int>(reports));
+        auto touch = FakeEvdev::touchScreen(reports);
+        nodes.plug("event0", touch);
+        {
+            StdoutCapture quiet;
+            initEventTouchScreen();
+        }
+        ASSERT_GE(touchScreenFd(), 0);
+        touch->touch(120, 80);
+        touch->touch(130, 90);
+        touch->lift();
+        gui.settle();
+        EXPECT_EQ(window->take(), (Strings{"press 120,80", "move 130,90", "release 130,90"}));
+
+        touch->touch(200, 100);
+        gui.settle();
+        touch->touch(210, 100);
+        touch->overflow();  // the kernel dropped the move; the report up to the next SYN_REPORT
+        touch->touch(220, 110);  // goes too, and the state read back takes its place
+        gui.settle();
+        touch->touch(230, 110);
+        touch->lift();
+        touch->overflow();  // the lift is gone with the buffer
+        touch->send({{EV_SYN, SYN_REPORT, 0}});
+        gui.settle();
+        const Strings expected = reports == TouchReports::TypeA
+                                     // a type-A screen keeps no state: the overflow ends its touch
+                                     ? Strings{"press 200,100", "release 200,100"}
+                                     : Strings{"press 200,100", "move 220,110", "release 220,110"};
+        EXPECT_EQ(window->take(), expected);
+        closeEventTouchScreen();
+        nodes.unplug("event0");
+    }
 }
 
 TEST_F(DeviceTest, TheTouchScreenOpensOnceTakesRawPointsAndIsLetGoWhenClosed)
