@@ -1,14 +1,13 @@
 #include "input/evdev.h"
 
-#include "input/inputitems.h"
 #include "input/keys.h"
+#include "input/listeners.h"
 #include "input/records.h"
 #include "input/source.h"
 #include "lumo/display.h"
 #include "lumo/guirt.h"
 #include "platform/devroot.h"
 #include "platform/kernel.h"
-#include "shell/qorcursor.h"
 
 #include <algorithm>
 #include <array>
@@ -202,12 +201,7 @@ int open_device(const char* path)
 int eventInit()
 {
     setUpOnce();
-    QorCursor::setType(false);
-    QorCursor::setStatus(CURSOR_NORMAL);
-    if (MouseItem* mouseTest = MouseItem::current()) {
-        std::puts("[--I] mouse set UNKNOW ");
-        mouseTest->setResult(RESULT_UNTESTED);
-    }
+    announceInput(&InputListener::scanStarted);
     bool anyOpened = false;
     for (int index = 0; index < kEventSlots; ++index) {
         if (eventOpen(index) == 0) anyOpened = true;
@@ -221,7 +215,7 @@ int eventInit()
     s_pointer.screenHeight = Display::getParam(Display::HEIGHT);
     s_pointer.mouseX = s_pointer.screenWidth / 2;
     s_pointer.mouseY = s_pointer.screenHeight / 2;
-    if (MouseItem* mouseTest = MouseItem::current()) mouseTest->devicesScanned();
+    announceInput(&InputListener::scanEnded);
     return anyOpened ? 0 : -1;
 }
 
@@ -278,14 +272,7 @@ int eventInfo(int index)
     uint8_t relBits[1];
     queryBits(fd, EV_REL, relBits);
     const bool mouse = isPointerMouse(relBits[0]);
-    if (mouse) {
-        QorCursor::setType(true);
-        QorCursor::setStatus(CURSOR_NORMAL);
-        if (MouseItem* mouseTest = MouseItem::current()) {
-            std::puts("[--I] mouse set TEST_PASS ");
-            mouseTest->setResult(RESULT_PASS);
-        }
-    }
+    if (mouse) announceInput(&InputListener::pointerDeviceFound);
     std::printf("[Linux Event] is pointer mouse? %s.\n", mouse ? "yes" : "no");
     return 0;
 }

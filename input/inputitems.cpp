@@ -53,14 +53,22 @@ void showInput(const char* text) { s_input->Message(text); }
 
 }  // namespace
 
-InputItem::InputItem(const char* name) : TestItem(name, false) { s_input = this; }
+InputItem::InputItem(const char* name) : TestItem(name, false)
+{
+    if (s_input) removeInputListener(s_input);
+    s_input = this;
+    addInputListener(this);
+}
 
 InputItem::~InputItem()
 {
     if (s_input != this) return;
+    removeInputListener(this);
     stopTimer();
     s_input = nullptr;
 }
+
+void InputItem::keyReleased(int key) { inputKeyReleased(key); }
 
 int InputItem::execute(Log* log)
 {
@@ -92,11 +100,18 @@ void InputItem::Message(const char* text)
 
 InputItem* InputItem::current() { return s_input; }
 
-MouseItem::MouseItem(const char* name) : TestItem(name, true) { s_mouseTest = this; }
+MouseItem::MouseItem(const char* name) : TestItem(name, true)
+{
+    if (s_mouseTest) removeInputListener(s_mouseTest);
+    s_mouseTest = this;
+    addInputListener(this);
+}
 
 MouseItem::~MouseItem()
 {
-    if (s_mouseTest == this) s_mouseTest = nullptr;
+    if (s_mouseTest != this) return;
+    removeInputListener(this);
+    s_mouseTest = nullptr;
 }
 
 int MouseItem::execute(Log* log)
@@ -107,7 +122,19 @@ int MouseItem::execute(Log* log)
     return TEST_STARTED;
 }
 
-void MouseItem::devicesScanned()
+void MouseItem::scanStarted()
+{
+    std::puts("[--I] mouse set UNKNOW ");
+    setResult(RESULT_UNTESTED);
+}
+
+void MouseItem::pointerDeviceFound()
+{
+    std::puts("[--I] mouse set TEST_PASS ");
+    setResult(RESULT_PASS);
+}
+
+void MouseItem::scanEnded()
 {
     if (getResult() == RESULT_PASS) postItemReport(this);
 }

@@ -4,13 +4,14 @@
 // it starts (a rescan), so that it never depends on another test having opened them.
 #pragma once
 
+#include "input/listeners.h"
 #include "testfun/log.h"
 
 // Asks for Menu, Back (the device's Back key gives VK_Previous), VOL+ and VOL-, each within five
 // seconds of its prompt, in any order: passes when all four have been released, fails when six
 // seconds pass without one of them. While it runs, every released key is shown in the log; before
 // and after, it hears no key.
-class InputItem : public TestItem {
+class InputItem : public TestItem, private InputListener {
 public:
     // The new item is the key test for as long as it lives.
     explicit InputItem(const char* name);
@@ -29,26 +30,34 @@ public:
     static InputItem* current();
 
 private:
+    void keyReleased(int key) override;
+
     Log* m_log = nullptr;
     bool m_running = false;
 };
 
-// Rescans the input devices; passes when a relative pointer device is present, never fails.
-class MouseItem : public TestItem {
+// Rescans the input devices; passes when a relative pointer device is present, never fails. It
+// follows every rescan, its own and the hot-plug monitor's.
+class MouseItem : public TestItem, private InputListener {
 public:
     explicit MouseItem(const char* name);
     ~MouseItem() override;
     // TEST_STARTED: the run goes on, the result follows the devices.
     int execute(Log* log) override;
-    // A rescan is over: a pass it found is reported to the quick test, which takes it whenever it
-    // comes, in the test's run or after it.
-    void devicesScanned();
-
     // The mouse test, or null.
     static MouseItem* current();
+
+private:
+    // Open again until a mouse is seen ("[--I] mouse set UNKNOW "), passed when one is ("[--I] mouse
+    // set TEST_PASS "); at the end of the rescan a pass is reported to the quick test, which takes
+    // it whenever it comes, in the test's run or after it.
+    void scanStarted() override;
+    void pointerDeviceFound() override;
+    void scanEnded() override;
 };
 
-// The key test's step for a released key (its default-map value).
+// The running key test's step for a released key (its default-map value); nothing while it does
+// not run.
 void inputKeyReleased(int key);
 // The key test's one-second timer; `data` is not used.
 void InputCheckProc(void* data, int id);

@@ -1,7 +1,7 @@
 #include "input/keys.h"
 
 #include "input/evdev.h"
-#include "input/inputitems.h"
+#include "input/listeners.h"
 #include "input/keymap.h"
 #include "lumo/guirt.h"
 #include "lumo/inifile.h"
@@ -59,7 +59,7 @@ int translateKeyEvent(const KeyInput& key)
     if (stroke.locksChanged) writeLockLeds();
     if (stroke.deliver)
         if (GuiRT* rt = GuiRT::instance()) rt->deliverKeyEvent(stroke.key, stroke.flags);
-    if (stroke.released && InputItem::current()) inputKeyReleased(stroke.released);
+    if (stroke.released) announceKeyReleased(stroke.released);
     return stroke.result;
 }
 

@@ -1,6 +1,6 @@
 // The program's key maps and lock state, and the key translation applied: virtual keys to the GUI
-// layer, the lock LEDs to the keyboards, released keys to the key test. The decisions are
-// input/keymap.h's.
+// layer, the lock LEDs to the keyboards, released keys to the input listeners (the key test). The
+// decisions are input/keymap.h's.
 #pragma once
 
 #include "input/decoder.h"

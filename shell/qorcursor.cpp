@@ -1,5 +1,6 @@
 #include "shell/qorcursor.h"
 
+#include "input/listeners.h"
 #include "lumo/cursor.h"
 #include "lumo/display.h"
 #include "lumo/guirt.h"
@@ -25,11 +26,30 @@ bool s_pointerMode = false;
 
 void moveToCentre() { Cursor::moveTo(Display::getParam(Display::WIDTH) / 2, Display::getParam(Display::HEIGHT) / 2); }
 
+// A rescan of the input devices hides the cursor (touch mode), and shows the arrow when it finds a
+// relative pointer device.
+class FollowsPointerDevices : public InputListener {
+public:
+    void scanStarted() override
+    {
+        QorCursor::setType(false);
+        QorCursor::setStatus(CURSOR_NORMAL);
+    }
+    void pointerDeviceFound() override
+    {
+        QorCursor::setType(true);
+        QorCursor::setStatus(CURSOR_NORMAL);
+    }
+};
+
+FollowsPointerDevices s_followsDevices;
+
 }  // namespace
 
 int QorCursor::init()
 {
     term();
+    addInputListener(&s_followsDevices);
     s_busy.reset(ImageMan::load(kBusyPath));
     s_pointer.reset(ImageMan::load(kPointerPath));
     s_pointerBusy.reset(ImageMan::load(kPointerBusyPath));
@@ -41,6 +61,7 @@ int QorCursor::init()
 
 int QorCursor::term()
 {
+    removeInputListener(&s_followsDevices);
     // The screen must not keep showing a picture that goes away.
     GuiRT* rt = GuiRT::instance();
     if (rt && rt->isUp()) {

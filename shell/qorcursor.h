@@ -1,6 +1,7 @@
 // The screen cursor's picture and visibility. With only a touch screen the cursor shows only while
 // the system is busy; with a pointer device (a mouse) an arrow is always shown, with a busy variant.
-// The input code says which of the two holds; main initialises it at start-up.
+// From init() to term() it follows the input devices' rescans (input/listeners.h): the arrow while a
+// relative pointer device is there. main initialises it at start-up.
 //
 //   pointer mode  status     picture                        colour key  visible
 //   true          busy (0)   res/cursor_pointer_busy.bmp    0xf33a      yes

@@ -12,6 +12,8 @@
 #include "input/keys.h"
 #include "input/qornetlink.h"
 #include "lumo/wnd.h"
+#include "shell/qorcursor.h"
+#include "stdout_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,19 @@ public:
     std::vector<std::string> take() { return std::exchange(seen, {}); }
 
     std::vector<std::string> seen;
+};
+
+// The screen's cursor as kiosker starts it, following the rescans, for as long as the object lives.
+class StartedCursor {
+public:
+    StartedCursor()
+    {
+        testsupport::StdoutCapture quiet;  // no pictures in the test's directory: said and shown as none
+        QorCursor::init();
+    }
+    ~StartedCursor() { QorCursor::term(); }
+    StartedCursor(const StartedCursor&) = delete;
+    StartedCursor& operator=(const StartedCursor&) = delete;
 };
 
 class DeviceTest : public ::testing::Test {

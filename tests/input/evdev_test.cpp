@@ -260,6 +260,7 @@ TEST_F(DeviceTest, NumLockSwitchesTheKeypad)
 
 TEST_F(DeviceTest, AMouseMovesTheCursorWithinTheScreenAndItsButtonsPointAndOpenTheMenu)
 {
+    inputtest::StartedCursor cursor;
     auto mouse = FakeEvdev::mouse();
     nodes.plug("event3", mouse);
     ASSERT_EQ(eventInit(), 0);

@@ -154,6 +154,7 @@ TEST_F(NetlinkTest, ARescanThatOpensNothingIsTriedElevenTimes)
 
 TEST_F(NetlinkTest, TheMouseTestFollowsTheRescans)
 {
+    inputtest::StartedCursor cursor;
     nodes.plug("event0", FakeEvdev::keyboard());
     ASSERT_EQ(QorNetlink::init(), 0);
     MouseItem item("mouse");
