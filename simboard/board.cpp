@@ -103,11 +103,27 @@ private:
     int64_t m_resumeAt = 0;
 };
 
+bool touchReportsNamed(const std::string& name, fake::TouchReports& reports)
+{
+    static const struct {
+        const char* name;
+        fake::TouchReports reports;
+    } kNames[] = {{"type-a", fake::TouchReports::TypeA},
+                  {"type-b", fake::TouchReports::TypeB},
+                  {"single", fake::TouchReports::SingleTouch}};
+    for (const auto& entry : kNames)
+        if (name == entry.name) {
+            reports = entry.reports;
+            return true;
+        }
+    return false;
+}
+
 SimulatedBoard::SimulatedBoard(BoardSetup setup)
     : m_setup(std::move(setup)),
       m_nodes(m_kernel, rootDirectory()),
       m_keys(std::make_shared<fake::FakeEvdev>(keysDescription())),
-      m_touchScreen(fake::FakeEvdev::touchScreen("lumo touch screen")),
+      m_touchScreen(fake::FakeEvdev::touchScreen(m_setup.touchReports, "lumo touch screen")),
       m_keyboard(std::make_shared<Keyboard>()),
       m_mouse(fake::FakeEvdev::mouse("USB Optical Mouse")),
       m_uevents(std::make_shared<fake::FakeUeventSource>()),

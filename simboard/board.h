@@ -7,7 +7,8 @@
 // drives it through the control channel (board_commands.h).
 //
 // What it serves, under the root (dev/fb0 is the program's: a screen, or a test's framebuffer):
-//   dev/input/event0..3  the board's keys, the touch screen (type-A multi-touch), the USB keyboard,
+//   dev/input/event0..3  the board's keys, the touch screen (type-A multi-touch, or type B or single
+//                        touch as the setup says), the USB keyboard,
 //                        the USB mouse while plugged in; NETLINK_KOBJECT_UEVENT sockets get the
 //                        kernel's device events of the mouse
 //   dev/ts_lumo          the touch driver's calibration requests (touch_panel.h)
@@ -49,7 +50,15 @@ struct BoardSetup {
     std::string outputDir;  // where the board keeps its own files (played.wav)
     ScreenSize screenSize;  // the display's, for the touch panel
     FaultSet faults;        // at power-on
+    // How the touch screen reports the finger: type-A multi-touch (the board's own), type B, or
+    // single touch (the panels of other boards).
+    fake::TouchReports touchReports = fake::TouchReports::TypeA;
 };
+
+// The variable that names the touch screen's reports at power-on: "type-a", "type-b", "single".
+constexpr const char* kTouchVariable = "KIOSKER_BOARD_TOUCH";
+// The reports a name gives; false for no such name.
+bool touchReportsNamed(const std::string& name, fake::TouchReports& reports);
 
 class SimulatedBoard {
 public:

@@ -4,8 +4,9 @@
 // config.ini's tests without the five demonstration items, one of which always fails, so that a run
 // can pass. Everything else is kiosker: the same start, the same windows, the same device code.
 //
-// Besides kiosker's variables it reads KIOSKER_BOARD_FAULTS (simboard/board_faults.h), and commands
-// from the named pipe "board-control" in the working directory (simboard/board_commands.h).
+// Besides kiosker's variables it reads KIOSKER_BOARD_FAULTS (simboard/board_faults.h) and
+// KIOSKER_BOARD_TOUCH (the touch screen's reports, simboard/board.h), and commands from the named
+// pipe "board-control" in the working directory (simboard/board_commands.h).
 #include "lumo/display.h"
 #include "lumo/guirt.h"
 #include "platform/devroot.h"
@@ -38,6 +39,16 @@ simboard::FaultSet faultsAtPowerOn()
         std::printf("\n");
     }
     return faults;
+}
+
+fake::TouchReports touchAtPowerOn()
+{
+    fake::TouchReports reports = fake::TouchReports::TypeA;
+    const char* name = std::getenv(simboard::kTouchVariable);
+    if (name && *name && !simboard::touchReportsNamed(name, reports))
+        std::printf("[board] %s: no touch screen \"%s\"; there are type-a, type-b and single\n",
+                    simboard::kTouchVariable, name);
+    return reports;
 }
 
 // Unless KIOSKER_DISPLAY says otherwise, kiosker-sim shows a window on a desktop and runs headless
@@ -74,7 +85,8 @@ int main(int argc, char** argv)
     }
     chooseDisplay();
     std::error_code error;
-    simboard::SimulatedBoard board({std::filesystem::current_path(error).string(), screenSize, faultsAtPowerOn()});
+    simboard::SimulatedBoard board(
+        {std::filesystem::current_path(error).string(), screenSize, faultsAtPowerOn(), touchAtPowerOn()});
     auto screen = std::make_shared<ScreenFramebuffer>();
     board.kernel().add(devroot::path("/dev/fb0"), screen);
     board.kernel().addActivity(screen.get());

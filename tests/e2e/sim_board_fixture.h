@@ -102,7 +102,7 @@ protected:
             configure(key, std::find(keys.begin(), keys.end(), key) != keys.end() ? "1" : "0");
     }
 
-    void start(const std::string& faults = "")
+    void start(const std::string& faults = "", const std::string& touch = "")
     {
         kiosker = std::make_unique<Process>(
             KIOSKER_SIM_BINARY, std::vector<std::string>{"6"},
@@ -110,6 +110,7 @@ protected:
                                                {"KIOSKER_DISPLAY", "headless:800x480"},
                                                {"KIOSKER_SNAPSHOT", work.file("shot.png")},
                                                {"KIOSKER_BOARD_FAULTS", faults},
+                                               {"KIOSKER_BOARD_TOUCH", touch},
                                                {"PATH", board + "/bin:/usr/bin:/bin"}},
             board);
         ASSERT_TRUE(kiosker->waitForOutput("[--I] receive startup type=6")) << kiosker->output();

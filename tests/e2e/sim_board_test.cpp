@@ -9,10 +9,20 @@ namespace {
 
 using namespace simtest;
 
-// Every item of the board's config.ini, in the list's order, as an operator runs them.
-TEST_F(SimBoard, TheWholeQuickTestPassesOnTheBoard)
+// Every item of the board's config.ini, in the list's order, as an operator runs them, on each kind
+// of touch screen: the board's own type-A panel, a type-B one and a single-touch one.
+class SimBoardPanels : public SimBoard, public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Panels, SimBoardPanels, ::testing::Values("type-a", "type-b", "single"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+TEST_P(SimBoardPanels, TheWholeQuickTestPassesOnTheBoard)
 {
-    start();
+    start("", GetParam());
     // The mouse test looks for a mouse; the operator plugs one in, and the hot-plug rescan finds it.
     ASSERT_TRUE(waitFor("auto run 1 \n")) << kiosker->output();
     send("plug mouse\n");
