@@ -5,6 +5,7 @@
 #include "platform/kernel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include <cstdint>
@@ -92,7 +93,9 @@ int InputSource::onRead(int fd)
     DeviceState& device = m_devices[fd];
     for (size_t done = 0; done < m_records.size();) {
         done += decodeInput(m_records.data() + done, m_records.size() - done, device, m_pointer, m_actions);
-        if (device.resyncNeeded) resyncInput(readDeviceState(fd, device.touch), device, m_pointer, m_actions);
+        if (!device.resyncNeeded) continue;
+        std::printf("[Linux Event] fd = %d: the kernel dropped records; the device's state is read back\n", fd);
+        resyncInput(readDeviceState(fd, device.touch), device, m_pointer, m_actions);
     }
     for (const InputAction& action : m_actions) {
         if (action.kind == InputAction::KEY)

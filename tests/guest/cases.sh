@@ -20,6 +20,8 @@ virt      quicktest  quicktest_ethernet_with_cable
 virt      quicktest  quicktest_screen_equals_snapshot
 virt      quicktest  quicktest_results_on_screen
 virt      quicktest  quicktest_power_off_and_end
+virt      touch    touch_type_b
+virt      touch    touch_single
 aspeed    env      env_partitions
 aspeed    env      mkenvimage_to_bootenv
 aspeed    env      bootenv_and_fw_tools_take_turns
@@ -563,3 +565,86 @@ case_bootenv_writes_after_power_cut() {
   write_fw_env_config
   bootenv_set counter 1000 && expect_bootenv counter 1000 && expect_fw_printenv counter 1000
 }
+
+# ---------------------------------------------------------------- touch screens of other protocols
+
+# kiosker 6 on a uinput touch screen of type B (slots) and of single touch in turn, with the touch
+# driver's calibration node served from user space (guesttool touchdriver): the calibration
+# completes, a tap chooses a row, a drag scrolls the list, and after kiosker was stopped while the
+# finger moved and lifted (the kernel's buffer overflowed: a real SYN_DROPPED) the pointer is free:
+# the next tap chooses a row again. /guest/touch/config.ini lists more items than fit the page.
+touch_log=/tmp/touch.log
+touch_pid=/tmp/touch.pid
+
+touch_devices_up() {
+  [ -p /tmp/devices.fifo ] && return 0
+  mkfifo /tmp/devices.fifo
+  /guest/guesttool devices /tmp/devices.fifo /tmp/devices.log > /tmp/devices.out 2>&1 &
+  wait_for_lines /tmp/devices.log ready 1 30 || { cat /tmp/devices.out; return 1; }
+  /guest/guesttool touchdriver /tmp/touchdriver.log > /tmp/touchdriver.out 2>&1 &
+  wait_for_lines /tmp/touchdriver.log "ready /dev/ts_lumo" 1 30 || { cat /tmp/touchdriver.out; return 1; }
+}
+
+# Taps on <screen> until kiosker has started its <n>th run ("auto run <n>").
+tap_until_run() {  # <screen> <x> <y> <n>
+  for try in 1 2 3; do
+    device tapon "$1" "$2" "$3" || return 1
+    wait_for_lines $touch_log "auto run $4 " 1 10 && return 0
+  done
+  tail -5 $touch_log
+  return 1
+}
+
+touch_screen_case() {  # <screen>
+  screen=$1
+  touch_devices_up && device plug "$screen" || return 1
+  : > $touch_log
+  cd /guest/touch || return 1
+  KIOSKER_FONT=/guest/font.ttc /guest/kiosker 6 > $touch_log 2>&1 &
+  echo $! > $touch_pid
+  wait_for_lines $touch_log "Two TouchScreen event." 1 60 || { cat $touch_log; return 1; }
+  # The third demonstration item asks: "是".
+  wait_for_lines $touch_log "auto run 3 " 1 60 || return 1
+  sleep 2
+  tap_until_run "$screen" 348 288 4 || return 1
+  # The calibration, the ninth item: the five targets, each touched as the cross shows it.
+  wait_for_lines $touch_log "CAL_START" 1 120 || { tail $touch_log; return 1; }
+  for target in "50 50" "750 50" "750 430" "50 430" "400 240"; do
+    sleep 1.5
+    device tapon "$screen" $target || return 1
+  done
+  wait_for_lines $touch_log "CAL_DONE" 1 30 || { tail -20 $touch_log; cat /tmp/touchdriver.log; return 1; }
+  grep '^done ' /tmp/touchdriver.log | tail -1
+  # The drawing check ends by itself; then the last item, and the run is over.
+  wait_for_lines $touch_log "auto run 10 " 1 60 || return 1
+  sleep 3
+  # A tap on the list's second row runs it.
+  tap_until_run "$screen" 150 140 11 || return 1
+  sleep 2
+  # A drag scrolls the list: its scrollbar's thumb moves, down the strip for a drag up the list and
+  # up it for a drag down (the list may show its last page already).
+  ask_host screendump "touch-$screen-before.png" && ask_host thumb "touch-$screen-before.png" || return 1
+  before=${answer#ok }
+  if [ "$before" -gt 70 ]; then device drag "$screen" 150 110 150 330; else device drag "$screen" 150 330 150 110; fi || return 1
+  sleep 3
+  ask_host screendump "touch-$screen-after.png" && ask_host thumb "touch-$screen-after.png" || return 1
+  after=${answer#ok }
+  echo "the thumb's top: $before before the drag, $after after"
+  [ "$after" -ne "$before" ] || { echo "the drag did not scroll the list"; return 1; }
+  # The finger down, then kiosker stopped while it moves and lifts: the kernel's buffer overflows,
+  # and the lift is read back. The pointer is free: the next tap chooses a row.
+  runs=$(grep -c '^auto run ' $touch_log)
+  device down "$screen" 150 200 || return 1
+  sleep 2
+  kill -STOP "$(cat $touch_pid)"
+  device flood "$screen" 150 200 400 || return 1
+  kill -CONT "$(cat $touch_pid)"
+  wait_for_lines $touch_log "the kernel dropped records; the device's state is read back" 1 20 || return 1
+  sleep 2
+  tap_until_run "$screen" 150 140 $((runs + 1)) || return 1
+  kill -TERM "$(cat $touch_pid)"
+  wait_until_gone "$(cat $touch_pid)" 30 && device unplug "$screen"
+}
+
+case_touch_type_b() { touch_screen_case touch-b; }
+case_touch_single() { touch_screen_case touch-single; }

@@ -13,6 +13,7 @@
 //   guesttool poke ADDRESS BYTE...   writes bytes to physical memory
 //   guesttool devices FIFO LOG       input devices driven by commands (guesttool_input.cpp)
 //   guesttool flashenv FILE LOG      the flash driver's boot variables (guesttool_flashenv.cpp)
+//   guesttool touchdriver LOG        the touch driver's calibration node (guesttool_touchdriver.cpp)
 //   guesttool loopback FILE SECONDS  the other end of the sound loopback (guesttool_audio.cpp)
 //   guesttool countingrun FILE, guesttool repeatedrun FILE N RECORDING   what the loopback carried
 // Prints its findings; exit status 0 when the conversation with the driver worked.
@@ -298,7 +299,7 @@ int poke(unsigned long address, int count, char** values)
 int usage()
 {
     std::printf("usage: guesttool send SOCKET DELAY_MS | fb | evdev | vivid WIDTH HEIGHT | vividframe FILE | console |\n"
-                "  peek ADDRESS COUNT | poke ADDRESS BYTE... | devices FIFO LOG | flashenv FILE LOG |\n"
+                "  peek ADDRESS COUNT | poke ADDRESS BYTE... | devices FIFO LOG | flashenv FILE LOG | touchdriver LOG |\n"
                 "  loopback FILE SECONDS | countingrun FILE | repeatedrun FILE N RECORDING\n");
     return 2;
 }
@@ -320,6 +321,7 @@ int main(int argc, char** argv)
     if (command == "poke" && argc >= 4) return poke(std::strtoul(argv[2], nullptr, 0), argc - 3, argv + 3);
     if (command == "devices" && argc == 4) return guest::devices(argv[2], argv[3]);
     if (command == "flashenv" && argc == 4) return guest::flashEnv(argv[2], argv[3]);
+    if (command == "touchdriver" && argc == 3) return guest::touchDriver(argv[2]);
     if (command == "loopback" && argc == 4) return guest::loopback(argv[2], std::atol(argv[3]));
     if (command == "countingrun" && argc == 3) return guest::countingRun(argv[2]);
     if (command == "repeatedrun" && argc == 5) return guest::repeatedRun(argv[2], std::atoi(argv[3]), argv[4]);

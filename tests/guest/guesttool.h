@@ -19,6 +19,7 @@ std::string findEventNode(const char* name);
 // The subcommands that live in their own files.
 int devices(const char* fifo, const char* log);                           // guesttool_input.cpp
 int flashEnv(const char* variables, const char* log);                     // guesttool_flashenv.cpp
+int touchDriver(const char* log);                                         // guesttool_touchdriver.cpp
 int loopback(const char* captured, long seconds);                         // guesttool_audio.cpp
 int countingRun(const char* recording);                                   // guesttool_audio.cpp
 int repeatedRun(const char* captured, int repeat, const char* recording); // guesttool_audio.cpp

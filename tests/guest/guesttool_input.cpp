@@ -1,9 +1,18 @@
 // guesttool devices FIFO LOG: the operator's input devices, made with uinput and driven by command
 // lines written to FIFO (one at a time; the caller waits for the answer in LOG):
-//   plug keyboard|mouse|touch      creates the device (a keyboard with three LEDs, a relative mouse
-//   unplug keyboard|mouse|touch    with three buttons, a type-A multi-touch screen of 800x480)
+//   plug KIND, unplug KIND         creates or removes the device: keyboard (three LEDs), mouse (a
+//                                  relative mouse with three buttons), touch (a type-A multi-touch
+//                                  screen of 800x480), touch-b (type B: slots and tracking ids, with
+//                                  the pointer emulation ABS_X/ABS_Y), touch-single (ABS_X, ABS_Y,
+//                                  BTN_TOUCH)
 //   press CODE                     a key down and up on the keyboard
-//   tap X Y                        a finger down and up on the touch screen, as its driver reports it
+//   tap X Y                        a finger down and up on the type-A screen, as its driver reports it
+//   tapon SCREEN X Y               the same on one of the three screens
+//   drag SCREEN X1 Y1 X2 Y2        a finger down at X1 Y1, twenty steps to X2 Y2 30 ms apart, held
+//                                  there 400 ms, lifted
+//   down SCREEN X Y                a finger comes down and stays
+//   flood SCREEN X Y COUNT         that finger moves COUNT times as fast as it goes, then lifts: a
+//                                  reader that is stopped meanwhile overflows its buffer
 //   move DX DY / click             mouse motion / the left button down and up
 //   quit                           removes every device and ends
 // Each command is answered in LOG with "done <command> [what was made]" or "failed <command>: why".
@@ -39,8 +48,12 @@ struct Device {
     int fd = -1;
 };
 
-std::map<std::string, Device> s_devices{
-    {"keyboard", {"guest keyboard"}}, {"mouse", {"guest mouse"}}, {"touch", {"guest touch screen"}}};
+std::map<std::string, Device> s_devices{{"keyboard", {"guest keyboard"}},
+                                        {"mouse", {"guest mouse"}},
+                                        {"touch", {"guest touch screen"}},
+                                        {"touch-b", {"guest type-B touch screen"}},
+                                        {"touch-single", {"guest single-touch screen"}}};
+int s_trackingId = 1;
 FILE* s_log = nullptr;
 
 void logLine(const std::string& line)
@@ -71,6 +84,15 @@ bool describe(const std::string& kind, int fd)
         ok = setBit(fd, UI_SET_EVBIT, EV_KEY) && setBit(fd, UI_SET_EVBIT, EV_REL);
         for (int button : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}) ok = ok && setBit(fd, UI_SET_KEYBIT, button);
         for (int axis : {REL_X, REL_Y, REL_WHEEL}) ok = ok && setBit(fd, UI_SET_RELBIT, axis);
+    } else if (kind == "touch-b") {
+        ok = setBit(fd, UI_SET_EVBIT, EV_ABS) && setBit(fd, UI_SET_EVBIT, EV_KEY) && setBit(fd, UI_SET_KEYBIT, BTN_TOUCH) &&
+             setBit(fd, UI_SET_PROPBIT, INPUT_PROP_DIRECT) && absAxis(fd, ABS_X, kScreenWidth - 1) &&
+             absAxis(fd, ABS_Y, kScreenHeight - 1) && absAxis(fd, ABS_MT_SLOT, 9) && absAxis(fd, ABS_MT_TRACKING_ID, 65535) &&
+             absAxis(fd, ABS_MT_POSITION_X, kScreenWidth - 1) && absAxis(fd, ABS_MT_POSITION_Y, kScreenHeight - 1);
+    } else if (kind == "touch-single") {
+        ok = setBit(fd, UI_SET_EVBIT, EV_ABS) && setBit(fd, UI_SET_EVBIT, EV_KEY) && setBit(fd, UI_SET_KEYBIT, BTN_TOUCH) &&
+             setBit(fd, UI_SET_PROPBIT, INPUT_PROP_DIRECT) && absAxis(fd, ABS_X, kScreenWidth - 1) &&
+             absAxis(fd, ABS_Y, kScreenHeight - 1) && absAxis(fd, ABS_PRESSURE, 255);
     } else {
         ok = setBit(fd, UI_SET_EVBIT, EV_ABS) && setBit(fd, UI_SET_PROPBIT, INPUT_PROP_DIRECT) &&
              absAxis(fd, ABS_MT_TOUCH_MAJOR, 255) && absAxis(fd, ABS_MT_POSITION_X, kScreenWidth - 1) &&
@@ -88,7 +110,7 @@ std::string plug(const std::string& kind)
     uinput_setup setup{};
     setup.id.bustype = BUS_VIRTUAL;
     setup.id.vendor = 0x1d6b;
-    setup.id.product = kind == "keyboard" ? 1 : kind == "mouse" ? 2 : 3;
+    setup.id.product = kind == "keyboard" ? 1 : kind == "mouse" ? 2 : kind == "touch" ? 3 : kind == "touch-b" ? 4 : 5;
     std::snprintf(setup.name, sizeof setup.name, "%s", device.name);
     if (!describe(kind, fd) || guest::ioctlRetry(fd, UI_DEV_SETUP, &setup) < 0 ||
         guest::ioctlRetry(fd, UI_DEV_CREATE, nullptr) < 0) {
@@ -151,6 +173,65 @@ std::string tap(int x, int y)
     return report("touch", {record(EV_ABS, ABS_MT_TOUCH_MAJOR, 0), record(EV_SYN, SYN_MT_REPORT, 0)});
 }
 
+// A finger's report on `screen`, in that screen's protocol: coming down, moving, lifting.
+std::string finger(const std::string& screen, const char* what, int x = 0, int y = 0)
+{
+    const bool down = std::strcmp(what, "down") == 0, up = std::strcmp(what, "up") == 0;
+    std::vector<input_event> records;
+    if (screen == "touch") {
+        if (up) records = {record(EV_ABS, ABS_MT_TOUCH_MAJOR, 0)};
+        else records = {record(EV_ABS, ABS_MT_TOUCH_MAJOR, kTouchWidth), record(EV_ABS, ABS_MT_POSITION_X, x),
+                        record(EV_ABS, ABS_MT_POSITION_Y, y)};
+        records.push_back(record(EV_SYN, SYN_MT_REPORT, 0));
+    } else if (screen == "touch-b") {
+        if (up) {
+            records = {record(EV_ABS, ABS_MT_SLOT, 0), record(EV_ABS, ABS_MT_TRACKING_ID, -1), record(EV_KEY, BTN_TOUCH, 0)};
+        } else {
+            if (down) records = {record(EV_ABS, ABS_MT_SLOT, 0), record(EV_ABS, ABS_MT_TRACKING_ID, s_trackingId++)};
+            records.insert(records.end(), {record(EV_ABS, ABS_MT_POSITION_X, x), record(EV_ABS, ABS_MT_POSITION_Y, y)});
+            if (down) records.push_back(record(EV_KEY, BTN_TOUCH, 1));
+            records.insert(records.end(), {record(EV_ABS, ABS_X, x), record(EV_ABS, ABS_Y, y)});
+        }
+    } else if (screen == "touch-single") {
+        if (up) records = {record(EV_KEY, BTN_TOUCH, 0), record(EV_ABS, ABS_PRESSURE, 0)};
+        else {
+            if (down) records = {record(EV_KEY, BTN_TOUCH, 1), record(EV_ABS, ABS_PRESSURE, 200)};
+            records.insert(records.end(), {record(EV_ABS, ABS_X, x), record(EV_ABS, ABS_Y, y)});
+        }
+    } else {
+        return "no such screen";
+    }
+    return report(screen, records);
+}
+
+std::string tapOn(const std::string& screen, int x, int y)
+{
+    std::string error = finger(screen, "down", x, y);
+    if (!error.empty()) return error;
+    guest::sleepMs(100);
+    return finger(screen, "up");
+}
+
+std::string drag(const std::string& screen, int x1, int y1, int x2, int y2)
+{
+    constexpr int kSteps = 20;
+    std::string error = finger(screen, "down", x1, y1);
+    for (int step = 1; step <= kSteps && error.empty(); ++step) {
+        guest::sleepMs(30);
+        error = finger(screen, "move", x1 + (x2 - x1) * step / kSteps, y1 + (y2 - y1) * step / kSteps);
+    }
+    if (!error.empty()) return error;
+    guest::sleepMs(400);
+    return finger(screen, "up");
+}
+
+std::string flood(const std::string& screen, int x, int y, int count)
+{
+    std::string error;
+    for (int i = 0; i < count && error.empty(); ++i) error = finger(screen, "move", x + 1 - i % 2, y);
+    return error.empty() ? finger(screen, "up") : error;
+}
+
 std::string press(const std::string& kind, int code)
 {
     std::string error = report(kind, {record(EV_KEY, code, 1)});
@@ -183,6 +264,22 @@ bool command(const std::string& line)
         int x = -1, y = -1;
         words >> x >> y;
         error = x >= 0 && y >= 0 ? tap(x, y) : "no position";
+    } else if (verb == "tapon") {
+        int x = -1, y = -1;
+        words >> kind >> x >> y;
+        error = x >= 0 && y >= 0 ? tapOn(kind, x, y) : "no position";
+    } else if (verb == "drag") {
+        int x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+        words >> kind >> x1 >> y1 >> x2 >> y2;
+        error = y2 >= 0 ? drag(kind, x1, y1, x2, y2) : "no positions";
+    } else if (verb == "down") {
+        int x = -1, y = -1;
+        words >> kind >> x >> y;
+        error = y >= 0 ? finger(kind, "down", x, y) : "no position";
+    } else if (verb == "flood") {
+        int x = -1, y = -1, count = 0;
+        words >> kind >> x >> y >> count;
+        error = count > 0 ? flood(kind, x, y, count) : "no count";
     } else if (verb == "move") {
         int dx = 0, dy = 0;
         words >> dx >> dy;

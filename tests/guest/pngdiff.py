@@ -104,6 +104,22 @@ def text_colours(path, left, top, right, bottom):
     return "ok " + " ".join(f"{name} {count}" for name, count in counts.items())
 
 
+# The quick test's list: its scrollbar strip (x 310 to 319, y 70 to 379) and the thumb's colour.
+THUMB = rgb565(0xAD55)
+
+
+def thumb_top(path):
+    """"ok Y": the first row of the list's scrollbar thumb at x 315; "none" when it is not there."""
+    try:
+        _, _, rows = read(path)
+    except (OSError, ValueError, TypeError, zlib.error) as error:
+        return f"unreadable {error}"
+    for y in range(70, 380):
+        if rows[y][315] == THUMB:
+            return f"ok {y}"
+    return "none"
+
+
 def compare_region(path, x, y, expected_rows):
     """"ok" when the picture at `path` shows `expected_rows` (rows of (r, g, b)) with its top left
     corner at (x, y); else one line that says how it differs."""

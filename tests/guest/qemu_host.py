@@ -13,6 +13,7 @@ console in a log, and answers the guest's requests, which arrive as console line
   @host camera-question DUMP FRAME W H X Y
                              whether DUMP shows the question's box with that picture, as the GUI keeps it
                              (through RGB565), on the screen around it; "ok" or "differ ..."
+  @host thumb DUMP           "ok Y": the first row of the quick test list's scrollbar thumb in DUMP
   @host colours DUMP X0 Y0 X1 Y1
                              "ok green G red R grey D": the pixels of the quick test's text colours
                              (passed, failed, untested) in that rectangle of DUMP
@@ -135,6 +136,8 @@ class Boot:
             width, height, x, y = (int(word) for word in words[3:])
             self.answer(camera_frame.describe_around_box(self.outdir / words[1], self.outdir / words[2], width, height,
                                                          x, y))
+        elif what == "thumb" and len(words) == 2:
+            self.answer(pngdiff.thumb_top(self.outdir / words[1]))
         elif what == "colours" and len(words) == 6:
             self.answer(pngdiff.text_colours(self.outdir / words[1], *(int(word) for word in words[2:])))
         else:
