@@ -54,8 +54,8 @@ void translateKeyRecord(const InputRecord& record, DeviceState& device, PointerS
         out.push_back(key(record.code, record.value));
         return;
     }
-    pointer.buttonDown = record.value == 1;
-    out.push_back(point(pointer.mouseX, pointer.mouseY, pointer.buttonDown ? kPressed : 0, pointer.buttonDown, false));
+    device.buttonDown = record.value == 1;
+    out.push_back(point(pointer.mouseX, pointer.mouseY, device.buttonDown ? kPressed : 0, device.buttonDown, false));
 }
 
 // A mouse coordinate moved by a driver's delta, in 64 bits so that a wild delta cannot wrap
@@ -65,11 +65,12 @@ int moved(int position, int32_t delta, int limit)
     return static_cast<int>(std::clamp<int64_t>(int64_t{position} + delta, 0, limit));
 }
 
-void translateRelEvent(const InputRecord& record, PointerState& pointer, std::vector<InputAction>& out)
+void translateRelEvent(const InputRecord& record, const DeviceState& device, PointerState& pointer,
+                       std::vector<InputAction>& out)
 {
     if (record.code == REL_X) pointer.mouseX = moved(pointer.mouseX, record.value, pointer.screenWidth);
     if (record.code == REL_Y) pointer.mouseY = moved(pointer.mouseY, record.value, pointer.screenHeight);
-    out.push_back(point(pointer.mouseX, pointer.mouseY, pointer.buttonDown ? kPressed : 0, pointer.buttonDown, true));
+    out.push_back(point(pointer.mouseX, pointer.mouseY, device.buttonDown ? kPressed : 0, device.buttonDown, true));
 }
 
 // ---- Type A: the contact's positions; a touch major of 0 lifts it.
@@ -207,7 +208,7 @@ size_t decodeInput(const InputRecord* records, size_t count, DeviceState& device
                 absTypeA(record, device, out);
             break;
         case EV_REL:
-            translateRelEvent(record, pointer, out);
+            translateRelEvent(record, device, pointer, out);
             break;
         case EV_SYN:
             if (record.code == SYN_DROPPED) {

@@ -51,9 +51,12 @@ struct TouchSlot {
     bool arrived = false;  // its contact came since the last report
 };
 
-// What one device is doing across reads.
+// What one device is doing across reads. Whether the pointer is pressed is the pointer device's
+// (Mouse, which makes a press, moves and a release of the points it is given); a device only keeps
+// what its own records left: its touch contact, its left button.
 struct DeviceState {
     TouchProtocol touch = TouchProtocol::None;
+    bool buttonDown = false;  // a mouse's left button
     // The contact that drives the pointer: its last position (type A and single touch: the one
     // contact; type B: the tracked one). kNoPosition between contacts.
     int x = kNoPosition;
@@ -74,12 +77,10 @@ struct DeviceState {
     bool resyncNeeded = false;
 };
 
-// What the pointer is doing across reads, shared by its devices: a relative mouse's position and
-// button, and the screen's size.
+// What the pointer's devices share: the relative mice's position, and the screen's size.
 struct PointerState {
     int mouseX = 0;  // kept within the screen
     int mouseY = 0;
-    bool buttonDown = false;  // the left mouse button
     int screenWidth = 0;
     int screenHeight = 0;
 };

@@ -1,5 +1,6 @@
 // Pointer devices. A device adds the points it reads; the layer turns them into pointer messages
-// (MSG_POINTER) for the window under the point.
+// (MSG_POINTER) for the window under the point. Whether the pointer is pressed is kept here, and
+// only here: the input devices say only whether each point is down.
 #pragma once
 
 #include <cstdint>

@@ -89,7 +89,7 @@ protected:
     Recorder* window = new Recorder;
     testsupport::TestPointer pointer;
     LayerSink sink{pointer, testKeys};
-    PointerState state{0, 0, false, 800, 480};
+    PointerState state{0, 0, 800, 480};
     PipeSource source{sink, state};
     int m_reader = -1;
     int m_writer = -1;
