@@ -3,6 +3,7 @@
 #include "envstore/profile.h"
 #include "envstore/syspara.h"
 #include "envstore/textutil.h"
+#include "platform/programoptions.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -93,10 +94,17 @@ int set(const char* argument, int wordCount, char** words)
     return 0;
 }
 
+constexpr const char* kUsage =
+    "Usage: bootenv kel_get NAME           prints the boot environment variable NAME\n"
+    "       bootenv kel_set NAME [VALUE...] sets NAME to the values joined by blanks; without one, deletes it\n"
+    "bootenv --help, bootenv --version: this text, the version.\n";
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const int optionStatus = answerProgramOptions(argc, argv, "bootenv", kUsage);
+    if (optionStatus >= 0) return optionStatus;
     if (argc < 3) {
         printUsage(argc > 0 ? argv[0] : "bootenv");
         return 0;

@@ -4,6 +4,7 @@
 #include "input/qornetlink.h"
 #include "lumo/debug.h"
 #include "lumo/guirt.h"
+#include "platform/programoptions.h"
 #include "quicktest/quicktestwnd.h"
 #include "shell/qorcursor.h"
 #include "shell/qorguiapp.h"
@@ -14,8 +15,21 @@
 #include <cstdlib>
 #include <utility>
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kiosker STARTUP_TYPE\n"
+    "  6  the factory quick test\n"
+    "  7  the update progress screen, driven by datagrams on /tmp/autorun_msg.dat (kiosker-msg)\n"
+    "Any other startup type shows no screen. kiosker --help, kiosker --version: this text, the version.\n";
+
+}  // namespace
+
 int kioskerMain(int argc, char** argv, TestListBuilder quickTestList)
 {
+    // Answered before anything of the screen or the devices is touched.
+    const int optionStatus = answerProgramOptions(argc, argv, "kiosker", kUsage);
+    if (optionStatus >= 0) return optionStatus;
     if (argc <= 1) {
         std::puts("ERROR: application parameter error!");
         return 0;

@@ -92,6 +92,25 @@ TEST_F(Bootenv, UsageLeavesTheStoreAlone)
     expectRuns({{{}, 0, s_usage}, {{"kel_get"}, 0, s_usage}, {{"kel_set"}, 0, s_usage}});
 }
 
+// The options are answered before the store is looked at: without /proc/mtd any look would say so.
+TEST_F(Bootenv, OptionsAreAnsweredWithoutTheStore)
+{
+    std::remove(m_root.dir().file("proc/mtd").c_str());
+    ProgramRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "bootenv " KIOSKER_VERSION "\n");
+    ProgramRun help = run({"--help", "kel_get", "bootdelay"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: bootenv kel_get NAME", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--verbose"}, {"--", "kel_get", "x"}, {"--help=1"}}) {
+        ProgramRun unknown = run(args);
+        EXPECT_EQ(unknown.status, 2) << args[0];
+        EXPECT_EQ(unknown.out, "") << args[0];
+        EXPECT_EQ(unknown.err, "bootenv: unknown option \"" + args[0] + "\"\n" + help.out) << args[0];
+    }
+}
+
 TEST_F(Bootenv, Get)
 {
     const std::string bootdelay = "varname = bootdelay \nvarval = 3 \nvariable length = 1 \n";

@@ -38,6 +38,25 @@ TEST_F(KioskerStart, WithoutAStartupTypeItSaysSoAndTouchesNothing)
     EXPECT_FALSE(std::ifstream(root.file("shot.png")).good());
 }
 
+// Like the missing startup type, the options leave the screen and the devices alone: the default
+// display, the framebuffer, is not there, and opening it would be reported.
+TEST_F(KioskerStart, OptionsAreAnsweredWithoutTouchingADevice)
+{
+    auto version = testsupport::run(KIOSKER_BINARY, {"--version"}, environment(""));
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "kiosker " KIOSKER_VERSION "\n");
+    auto help = testsupport::run(KIOSKER_BINARY, {"--help", "6"}, environment(""));
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: kiosker STARTUP_TYPE\n", 0), 0u) << help.output;
+    for (const char* option : {"--quicktest", "--6", "--"}) {
+        auto unknown = testsupport::run(KIOSKER_BINARY, {option}, environment(""));
+        EXPECT_EQ(unknown.status, 2) << option;
+        EXPECT_EQ(unknown.output, "kiosker: unknown option \"" + std::string(option) + "\"\n" + help.output) << option;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root.file("tmp/autorun_msg.dat")));
+    EXPECT_FALSE(std::ifstream(root.file("shot.png")).good());
+}
+
 TEST_F(KioskerStart, AnyOtherTypeIdlesInTheLoopAndShowsItsScreenOnSigusr1)
 {
     struct Case {
