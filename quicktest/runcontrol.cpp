@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* const kAutorunSection = "autorun";
-
 bool isJudgement(int result) { return result == RESULT_PASS || result == RESULT_FAIL; }
 
 }  // namespace
@@ -36,7 +34,7 @@ void RunControl::readRunAll()
 {
     IniFile config;
     if (config.open(QUICKTEST_CONFIG_FILE) != 0) return;  // keeps its initial true
-    m_runAll = readConfigNumber(config, kAutorunSection, "runall") > 0;
+    m_runAll = readConfigNumber(config, QUICKTEST_AUTORUN_SECTION, "runall") > 0;
 }
 
 // ---- Results

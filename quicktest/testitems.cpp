@@ -64,15 +64,24 @@ TestClassTable testClassTable() { return {s_testClasses, std::size(s_testClasses
 
 namespace {
 
-// The demonstration items (when `demos`), then the table's tests that [function] enables.
-void buildList(TestList& list, TestClassTable table, bool demos)
+// Whether the run starts with the demonstration items: unless "demo_items" of [autorun] says 0.
+bool wantsDemoItems(const IniFile& ini)
+{
+    char value[2] = {};
+    if (ini.readString(QUICKTEST_AUTORUN_SECTION, "demo_items", value, sizeof value) != 0 || value[0] == '\0') return true;
+    return readConfigNumber(ini, QUICKTEST_AUTORUN_SECTION, "demo_items") != 0;
+}
+
+}  // namespace
+
+void initTestItems(TestList& list, TestClassTable table)
 {
     IniFile ini;
     if (ini.open(QUICKTEST_CONFIG_FILE) != 0) {
         std::printf("[Error] open %s fails.\n", QUICKTEST_CONFIG_FILE);
         return;
     }
-    if (demos) {
+    if (wantsDemoItems(ini)) {
         int position = 0;
         for (const char* name : {"test1", "test2", "test2", "test3", "test4"})
             list.add(new demoTestItem(name), "demo" + std::to_string(++position));
@@ -84,10 +93,4 @@ void buildList(TestList& list, TestClassTable table, bool demos)
     ini.close();
 }
 
-}  // namespace
-
-void initTestItems(TestList& list) { buildList(list, testClassTable(), true); }
-
-void initTestItems(TestList& list, TestClassTable table) { buildList(list, table, true); }
-
-void initTestItemsWithoutDemos(TestList& list) { buildList(list, testClassTable(), false); }
+void initTestItems(TestList& list) { initTestItems(list, testClassTable()); }

@@ -9,7 +9,9 @@
 
 // Appends the items of one run to `list`: five demonstration items ("demo1" to "demo5"), then every
 // test that [function] enables, in the order of the table of test classes, each under its key.
-// Without "config.ini": none, and "[Error] open config.ini fails." on standard output.
+// The demonstration items (one of which always fails) are left out when "demo_items" of [autorun]
+// holds 0; without the key, or empty, they are there. Without "config.ini": none, and
+// "[Error] open config.ini fails." on standard output.
 void initTestItems(TestList& list);
 
 // A test that judges nothing: its outcome is preset. The n-th demonstration item of the process
@@ -45,7 +47,3 @@ TestClassTable testClassTable();
 
 // initTestItems over the given table.
 void initTestItems(TestList& list, TestClassTable table);
-
-// The program's list less its demonstration items (one of which always fails), for runs that can
-// pass: the simulated board and whole-program tests.
-void initTestItemsWithoutDemos(TestList& list);

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -25,7 +24,7 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int kioskerMain(int argc, char** argv, TestListBuilder quickTestList)
+int kioskerMain(int argc, char** argv)
 {
     // Answered before anything of the screen or the devices is touched.
     const int optionStatus = answerProgramOptions(argc, argv, "kiosker", kUsage);
@@ -57,7 +56,7 @@ int kioskerMain(int argc, char** argv, TestListBuilder quickTestList)
         QorNetlink::init();
         initEventTouchScreen();
         // Runs until the device is switched off: nothing here ends the loop.
-        QuickTestWnd* quickTestWnd = new QuickTestWnd(std::move(quickTestList));  // the layer's from create() on
+        QuickTestWnd* quickTestWnd = new QuickTestWnd;  // the layer's from create() on
         quickTestWnd->create();
         quickTestWnd->showWindow(true);
     }

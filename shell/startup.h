@@ -2,8 +2,4 @@
 // and the loop come up and go down in a fixed order.
 #pragma once
 
-#include "quicktest/quicktestwnd.h"
-
-// `quickTestList` builds the quick test's list (startup type 6); none: the program's, from the
-// section "function" of "config.ini".
-int kioskerMain(int argc, char** argv, TestListBuilder quickTestList = nullptr);
+int kioskerMain(int argc, char** argv);

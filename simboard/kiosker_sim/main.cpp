@@ -1,8 +1,7 @@
 // kiosker-sim: kiosker on the simulated board. The board's drivers stand behind the kernel seam (the
 // board's kernel serves its nodes and passes everything else to the real kernel), the display's
-// window feeds the board's touch screen, keys and mouse, and the quick test runs the board's list:
-// config.ini's tests without the five demonstration items, one of which always fails, so that a run
-// can pass. Everything else is kiosker: the same start, the same windows, the same device code.
+// window feeds the board's touch screen, keys and mouse. Everything else is kiosker: the same start,
+// the same windows, the same device code, the same list of tests from config.ini.
 //
 // Besides kiosker's variables it reads KIOSKER_BOARD_FAULTS (simboard/board_faults.h) and
 // KIOSKER_BOARD_TOUCH (the touch screen's reports, simboard/board.h), and commands from the named
@@ -10,7 +9,6 @@
 #include "lumo/display.h"
 #include "lumo/guirt.h"
 #include "platform/devroot.h"
-#include "quicktest/testitems.h"
 #include "shell/startup.h"
 #include "simboard/board.h"
 #include "simboard/kiosker_sim/screen_framebuffer.h"
@@ -94,7 +92,7 @@ int main(int argc, char** argv)
     WindowInput input(board);
     setDisplayInputHandler(&input);
 
-    int status = kioskerMain(argc, argv, initTestItemsWithoutDemos);
+    int status = kioskerMain(argc, argv);
 
     setDisplayInputHandler(nullptr);
     board.kernel().removeActivity(screen.get());

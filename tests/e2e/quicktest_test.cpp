@@ -188,9 +188,9 @@ TEST_F(QuickTest, ARunOfItemsThatAllPassEndsInTheAllPassedVerdict)
     fs::copy(sim / "iwlist", work.file("iwlist"));
     fs::copy(sim / "bin", tools.path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
     devRoot = work.file("root");
-    work.write("config.ini", "[function]\ntest_nandflash=1\ntest_USBDisk=1\ntest_wifi=1\n[autorun]\nrunall=0\n");
+    work.write("config.ini", "[function]\ntest_nandflash=1\ntest_USBDisk=1\ntest_wifi=1\n[autorun]\nrunall=0\ndemo_items=0\n");
 
-    auto kiosker = start(KIOSKER_OWN_LIST_BINARY);
+    auto kiosker = start(KIOSKER_BINARY);
     ASSERT_TRUE(kiosker->waitForOutput("find cell\n")) << kiosker->output();
     AutorunClient channel(devRoot);
     ASSERT_TRUE(channel.sync(*kiosker));

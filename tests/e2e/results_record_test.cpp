@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kPassingItems = "[function]\ntest_nandflash=1\ntest_USBDisk=1\ntest_wifi=1\n[autorun]\nrunall=0\n";
+const char* const kPassingItems = "[function]\ntest_nandflash=1\ntest_USBDisk=1\ntest_wifi=1\n[autorun]\nrunall=0\ndemo_items=0\n";
 const char* const kIdentity = "02:4b:00:00:00:07";
 
 // A copy of the board: its root and working directory, and its tools after a poweroff that only
@@ -108,7 +108,7 @@ std::string read(const std::string& path)
 TEST(ResultsRecordOnTheBoard, ARunToItsVerdictGivesTheExpectedLines)
 {
     Board board(std::string(kPassingItems) + "[report]\npath=/data/results.jsonl\n");
-    auto kiosker = board.start(KIOSKER_OWN_LIST_BINARY);
+    auto kiosker = board.start(KIOSKER_BINARY);
     ASSERT_TRUE(waitForTheRunsEnd(*kiosker)) << kiosker->output();
     const std::string record = board.root() + "/data/results.jsonl";
     ASSERT_TRUE(wholeJsonLines(record));
@@ -143,7 +143,7 @@ TEST(ResultsRecordOnTheBoard, RunsKilledInTheMiddleLeaveOnlyWholeLines)
     Board board(std::string(kPassingItems) + "[report]\npath=/data/results.jsonl\n");
     const char* moments[] = {"auto run 1 \n", "auto run 2 \n", "auto run 3 \n", "find cell\n"};
     for (const char* moment : moments) {
-        auto kiosker = board.start(KIOSKER_OWN_LIST_BINARY);
+        auto kiosker = board.start(KIOSKER_BINARY);
         ASSERT_TRUE(kiosker->waitForOutput(moment)) << kiosker->output();
         kiosker->signal(SIGKILL);
         EXPECT_EQ(kiosker->wait(), 128 + SIGKILL);
@@ -156,7 +156,7 @@ TEST(ResultsRecordOnTheBoard, RunsKilledInTheMiddleLeaveOnlyWholeLines)
 TEST(ResultsRecordOnTheBoard, AFileThatCannotBeOpenedIsReportedOnceAndTheRunGoesOn)
 {
     Board board(std::string(kPassingItems) + "[report]\npath=/no/such/folder/results.jsonl\n");
-    auto kiosker = board.start(KIOSKER_OWN_LIST_BINARY);
+    auto kiosker = board.start(KIOSKER_BINARY);
     ASSERT_TRUE(waitForTheRunsEnd(*kiosker)) << kiosker->output();
     const std::string message = "[Report] cannot open " + board.root() +
                                 "/no/such/folder/results.jsonl: No such file or directory; the quick test goes on "
@@ -176,7 +176,7 @@ TEST(ResultsRecordOnTheBoard, WithoutTheSectionNoFileIsWrittenAndTheOutputIsTheS
     std::string outputs[2];
     Board* boards[] = {&plain, &recorded};
     for (int i = 0; i < 2; ++i) {
-        auto kiosker = boards[i]->start(KIOSKER_OWN_LIST_BINARY);
+        auto kiosker = boards[i]->start(KIOSKER_BINARY);
         ASSERT_TRUE(waitForTheRunsEnd(*kiosker)) << kiosker->output();
         // The shell commands' pids differ from run to run.
         outputs[i] = kiosker->output();

@@ -110,6 +110,25 @@ TEST_F(TestItemsTest, FunctionKeysEnableTheTablesRowsInTheTablesOrder)
     EXPECT_EQ(keys(), (std::vector<std::string>{"demo1", "demo2", "demo3", "demo4", "demo5", "test_b", "test_d"}));
 }
 
+// A device's run leaves the demonstration items out (one of them always fails); only a 0 does.
+TEST_F(TestItemsTest, DemoItemsZeroLeavesTheDemonstrationItemsOut)
+{
+    const TestClassTable table{s_scriptedTable, std::size(s_scriptedTable)};
+    struct Case {
+        const char* autorun;
+        bool demos;
+    } cases[] = {
+        {"demo_items=0\n", false}, {"demo_items=00\n", false}, {"demo_items=1\n", true},
+        {"demo_items=\n", true},   {"runall=1\n", true},       {"demo_items=no\n", false},
+    };
+    for (const Case& c : cases) {
+        const std::string config = std::string("[autorun]\n") + c.autorun + "[function]\ntest_b=1\n";
+        EXPECT_EQ(build(config.c_str(), table), c.demos ? demoThen({"B"}) : std::vector<std::string>{"B"}) << c.autorun;
+    }
+    // The key belongs to [autorun] alone.
+    EXPECT_EQ(build("[function]\ndemo_items=0\ntest_b=1\n", table), demoThen({"B"}));
+}
+
 TEST_F(TestItemsTest, WithoutConfigIniTheListStaysEmptyAndSaysSo)
 {
     StdoutCapture out;
