@@ -2,6 +2,7 @@
 // tells UTF-8 from legacy text. The tables are four sorted conversion maps compiled into the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Code page identifiers.
@@ -26,6 +27,11 @@ char* str2utf8(char const* src, int* len, unsigned short codePage);
 // (CP_GBK or CP_BIG5), released with free(); null only when memory runs out. ASCII and malformed
 // bytes pass through unchanged; a well-formed character that the target lacks becomes '?'.
 char* utf82str(char const* src, unsigned short codePage);
+
+// Whether utf82str(src, codePage) keeps every character of the NUL-terminated `src`: true when
+// each is well-formed UTF-8 and either ASCII or held by the code page. Otherwise false, with the
+// byte offset of the first one that would be lost (malformed, or turned into '?') in *badOffset.
+bool utf8FitsCodePage(char const* src, unsigned short codePage, size_t* badOffset);
 
 // CP_UNICODE when the first `len` bytes (len -1: up to the NUL) are well-formed UTF-8, pure ASCII
 // included; CP_GBK when a malformed or unrepresentable sequence comes first.

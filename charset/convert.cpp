@@ -138,6 +138,28 @@ char* utf82str(char const* src, unsigned short codePage)
     return out.str();
 }
 
+bool utf8FitsCodePage(char const* src, unsigned short codePage, size_t* badOffset)
+{
+    MapTable2List();
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(src);
+    const unsigned char* pos = start;
+    const unsigned char* limit = pos + strlen(src);
+    const CvtMapFile* map = cvtFindMap(CP_UNICODE, codePage);
+    unsigned short value;
+    while (const unsigned char* next = decodeUtf8(pos, limit, &value)) {
+        // As utf82str goes: a character with a code is kept, and so is a single byte of ASCII; a
+        // malformed byte is passed on as it is and a character without a code (an overlong form
+        // among them) becomes '?': both lost.
+        const bool kept = cvtMapSearch(map, value) != CVT_NO_MAPPING || (next - pos == 1 && value < 0x80);
+        if (!kept) {
+            *badOffset = static_cast<size_t>(pos - start);
+            return false;
+        }
+        pos = next;
+    }
+    return true;
+}
+
 int judgeCharset(char const* text, int len)
 {
     if (len == -1) len = static_cast<int>(strlen(text));

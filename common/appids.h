@@ -3,6 +3,7 @@
 // of a test that goes on by itself and has a result.
 #pragma once
 
+#include "common/autorunchannel.h"
 #include "lumo/guiapp.h"
 #include "lumo/message.h"
 
@@ -17,17 +18,6 @@ enum AppWindowId : int {
                                // frame), closed when the question about it ends
 };
 
-// The autorun channel's socket (a system path, resolved under the device root).
-constexpr const char* AUTORUN_SOCKET_PATH = "/tmp/autorun_msg.dat";
-
-// Types of the reports of message 0x2003 (its first parameter).
-enum AutorunReportType : int {
-    REPORT_LOG_LINE = 1,  // text: a line of the update's log
-    REPORT_TITLE = 2,     // text: the update's title
-    REPORT_NUMBER = 3,    // second parameter: the update's progress, or a finished test; no text
-    REPORT_END = 4,       // the update is over
-    REPORT_INFO = 5,      // text: a line of information
-};
 
 // The application's own message: a test that goes on by itself has a result (the mouse test on a
 // rescan); the message's last word is the item.

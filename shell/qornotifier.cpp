@@ -98,17 +98,6 @@ QorNotifier::~QorNotifier()
 
 namespace {
 
-// The socket's address; false when the path does not fit it (cut short, it would be some other file).
-bool channelAddress(const std::string& path, sockaddr_un& address, socklen_t& length)
-{
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
-    return true;
-}
-
 enum class ChannelPath {
     Free,        // nothing there
     Live,        // a bound socket that takes datagrams: another kiosker
@@ -123,7 +112,7 @@ ChannelPath probeChannel(const std::string& path)
     if (!S_ISSOCK(entry.st_mode)) return ChannelPath::NotASocket;
     sockaddr_un address;
     socklen_t length = 0;
-    if (!channelAddress(path, address, length)) return ChannelPath::Stale;
+    if (!autorunChannelAddress(path, address, length)) return ChannelPath::Stale;
     sysio::Fd probe(sysio::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!probe.valid()) return ChannelPath::Stale;
     // A socket nobody holds refuses; one held by a user we may not write to is held all the same.
@@ -163,7 +152,7 @@ int QorNotifier::init()
     std::string path = devroot::path(AUTORUN_SOCKET_PATH);
     sockaddr_un address;
     socklen_t length = 0;
-    if (!channelAddress(path, address, length)) {
+    if (!autorunChannelAddress(path, address, length)) {
         sysio::close(fd);
         errno = ENAMETOOLONG;
         std::perror("bind");

@@ -12,6 +12,7 @@
 // long number into some unrelated small one.
 #pragma once
 
+#include "common/autorunchannel.h"
 #include "lumo/message.h"
 #include "lumo/msgloop.h"
 
@@ -31,9 +32,6 @@ enum AutorunParseResult : int {
     AUTORUN_NO_SEPARATOR = -1,   // no '@'
     AUTORUN_TYPE_TOO_LONG = -2,  // more than kMaxTypeLength characters before the '@'
 };
-
-constexpr size_t kMaxAutorunDatagram = 1024;
-constexpr size_t kMaxTypeLength = 9;
 
 // A datagram's text up to its first NUL as the console may show it: control characters (terminal
 // escape sequences among them) written as \xNN; the rest (GBK too) as it is.

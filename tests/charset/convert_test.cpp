@@ -132,6 +132,36 @@ TEST(Utf82Str, ConvertsToTheCodePage)
     }
 }
 
+// Exactly the texts that utf82str keeps whole: what it passes on unchanged or turns into '?' is lost.
+TEST(Utf8FitsCodePage, FindsTheFirstCharacterThatWouldBeLost)
+{
+    struct Case {
+        const char* what;
+        const char* input;
+        long badOffset;  // -1: it fits
+    } cases[] = {
+        {"empty", "", -1},
+        {"ASCII and controls", "abc\t\n@", -1},
+        {"Chinese", "OK\xE6\x98\xAF!", -1},
+        {"two-byte sequence", "\xC2\xB7", -1},
+        {"no GBK code", "ab\xE2\x82\xAC", 2},
+        {"byte order mark", "\xEF\xBB\xBF" "a", 0},
+        {"four-byte sequence", "\xE6\x98\xAF\xF0\x9F\x98\x80", 3},
+        {"overlong NUL", "\xC0\x80", 0},
+        {"stray continuation", "a\x80", 1},
+        {"GBK instead of UTF-8", "\xCA\xC7", 0},
+        {"cut short by the end", "a\xE6\x98", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t badOffset = 999;
+        EXPECT_EQ(utf8FitsCodePage(c.input, CP_GBK, &badOffset), c.badOffset < 0);
+        if (c.badOffset >= 0) {
+            EXPECT_EQ(badOffset, static_cast<size_t>(c.badOffset));
+        }
+    }
+}
+
 TEST(JudgeCharset, TellsUtf8FromLegacyText)
 {
     struct Case {
