@@ -1,5 +1,6 @@
 // The bootenv program as the device runs it: exact texts, exit statuses and what reaches the flash.
 #include "env_fixtures.h"
+#include "process.h"
 #include "envstore/envblock.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -215,6 +218,23 @@ TEST_F(Bootenv, WithoutFramebufferTheChipIsUnknown)
     std::remove(m_root.dir().file("dev/fb0").c_str());
     const std::string noFb = "kel_getsocinfo error, can't open fb0: 2";
     expectRuns({{{"kel_get", "six"}, 0, "varname = six \n" + noFb + noFb + "varval = 123456 \nvariable length = 6 \n"}});
+}
+
+// The simulated board's root holds the device's two environment partitions: bootenv reads and
+// changes them there as on the device, and the change is in both copies' turn-taking.
+TEST(BootenvOnTheSimulatedBoard, ReadsAndChangesTheBoardsEnvironment)
+{
+    testsupport::TempDir work;
+    std::filesystem::copy(std::string(KIOSKER_SOURCE_DIR) + "/sim/root", work.file("root"), std::filesystem::copy_options::recursive);
+    const std::map<std::string, std::string> env = {{"KIOSKER_ROOT", work.file("root")}};
+    const std::string noFb = "kel_getsocinfo error, can't open fb0: 2";
+    auto get = testsupport::run(BOOTENV_BINARY, {"kel_get", "bootdelay"}, env);
+    EXPECT_EQ(get.status, 0);
+    EXPECT_EQ(get.output, "varname = bootdelay \n" + noFb + noFb + "varval = 3 \nvariable length = 1 \n");
+    EXPECT_EQ(testsupport::run(BOOTENV_BINARY, {"kel_set", "bootdelay", "0"}, env).status, 0);
+    auto again = testsupport::run(BOOTENV_BINARY, {"kel_get", "bootdelay"}, env);
+    EXPECT_NE(again.output.find("varval = 0 \n"), std::string::npos) << again.output;
+    EXPECT_NE(testsupport::run(BOOTENV_BINARY, {"kel_get", "camera_chip"}, env).output.find("varval = cmos_vga \n"), std::string::npos);
 }
 
 TEST(BootenvBinary, IsLinkedStatically)
