@@ -22,6 +22,11 @@ virt      quicktest  quicktest_results_on_screen
 virt      quicktest  quicktest_power_off_and_end
 virt      touch    touch_type_b
 virt      touch    touch_single
+virt      package  package_configures_without_dpkg
+virt      package  boot_starts_the_quick_test
+virt      package  quick_test_starts_again_after_a_crash
+virt      package  init_script_stops_it
+virt      package  kiosker_msg_drives_the_update_screen_to_its_end
 aspeed    env      env_partitions
 aspeed    env      mkenvimage_to_bootenv
 aspeed    env      bootenv_and_fw_tools_take_turns
@@ -460,6 +465,93 @@ case_quicktest_power_off_and_end() {
   tail -3 $qt_log
   echo "kiosker 6 ended with status $(cat $qt_status)"
   expect_printed "[GuiRT] signal 15: the program ends" && expect_console text && [ "$(cat $qt_status)" -eq 143 ]
+}
+
+# ---------------------------------------------------------------- the root made from the armhf package
+
+# The root holds the armhf package unpacked as dpkg unpacks it, its control files in /guest/package
+# and the board's config.ini in /etc/kiosker; init started /etc/init.d/kiosker at boot, as the
+# device's rc does, with the package's /etc/default/kiosker: the quick test.
+pkg_log=/var/log/kiosker.log
+pkg_state=/var/lib/kiosker
+
+# The pid of the one kiosker that runs; empty when none does.
+kiosker_pid() { pidof kiosker; }
+
+case_package_configures_without_dpkg() {
+  # What dpkg runs after the unpack; the root has neither update-rc.d nor systemd.
+  sh /guest/package/postinst configure
+}
+
+# Each start of the quick test opens a run in the results record of its working directory.
+pkg_record=$pkg_state/quicktest-results.jsonl
+
+case_boot_starts_the_quick_test() {
+  wait_for_lines $pkg_record '{"event":"run"' 1 120 || { cat $pkg_log; return 1; }
+  ls -l $pkg_state
+  [ "$(readlink $pkg_state/config.ini)" = /etc/kiosker/config.ini ] && [ "$(readlink $pkg_state/res)" = /usr/share/kiosker/res ] ||
+    { echo "the working directory is not prepared"; return 1; }
+  # The Ethernet test gets its lease from qemu's network and the run passes; the record is kept in
+  # the writable working directory.
+  wait_for_lines $pkg_record '"verdict":"passed"' 1 120 || { tail -20 $pkg_log; return 1; }
+  sleep 2
+  ask_host screendump package-quicktest-screen.png || return 1
+  row_colour package-quicktest-screen.png 0 || return 1
+  echo "row 0 (以太网): $colour"
+  [ "$colour" = green ] || return 1
+  text_colour package-quicktest-screen.png 320 0 800 70 || return 1
+  echo "the verdict: $colour"
+  [ "$colour" = green ]
+}
+
+case_quick_test_starts_again_after_a_crash() {
+  first=$(kiosker_pid)
+  [ -n "$first" ] || { echo "no kiosker runs"; return 1; }
+  kill -KILL "$first"
+  wait_for_lines $pkg_log "kiosker-run: kiosker ended with status 137; the quick test starts again in 1 s" 1 30 || return 1
+  wait_for_lines $pkg_record '{"event":"run"' 2 120 || { tail -20 $pkg_log; return 1; }
+  second=$(kiosker_pid)
+  echo "kiosker $first was killed, kiosker $second runs"
+  [ -n "$second" ] && [ "$second" != "$first" ]
+}
+
+case_init_script_stops_it() {
+  /etc/init.d/kiosker status || return 1
+  /etc/init.d/kiosker stop || return 1
+  [ -z "$(kiosker_pid)" ] || { echo "kiosker still runs"; return 1; }
+  /etc/init.d/kiosker status
+  status=$?
+  # The console's mode is recorded, not judged: kiosker gives back the mode it found, and it found
+  # the one that the killed kiosker left.
+  /guest/guesttool console
+  [ $status -eq 3 ] && grep -F "[GuiRT] signal 15: the program ends" $pkg_log
+}
+
+# An updater written in shell: the reports go out with kiosker-msg, in UTF-8 as the script holds
+# them, and the update screen that the init script started ends with the last one, for good.
+case_kiosker_msg_drives_the_update_screen_to_its_end() {
+  sed -i 's/^KIOSKER_STARTUP_TYPE=.*/KIOSKER_STARTUP_TYPE=7/' /etc/default/kiosker
+  /etc/init.d/kiosker start || return 1
+  wait_for_lines $pkg_log "UpdateWnd::create()" 1 120 || { cat $pkg_log; return 1; }
+  kiosker-msg 2 "系统升级 V2.3.1" && kiosker-msg 5 "正在写入系统分区" && kiosker-msg 3 0 || return 1
+  for step in 1 2 3 4; do
+    kiosker-msg 1 "写入 rootfs 分区 $((step * 16))/64 MB" && kiosker-msg 3 $((step * 25)) || return 1
+  done
+  wait_for_lines $pkg_log "[QorNotifier::onRead()] 3@100" 1 60 || { tail $pkg_log; return 1; }
+  sleep 1
+  ask_host screendump package-update-screen.png || return 1
+  kiosker-msg 1 "升级完成" && kiosker-msg 4 "" || return 1
+  wait_for_lines $pkg_log "[--I]exit app" 1 60 || { tail $pkg_log; return 1; }
+  waited=0
+  while /etc/init.d/kiosker status >/dev/null; do
+    [ $waited -ge 300 ] && { echo "the run script did not end with the update screen"; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  tail -3 $pkg_log
+  grep -F "starts again" $pkg_log && return 1
+  /guest/guesttool console
+  [ ! -e /tmp/autorun_msg.dat ] && ! kiosker-msg 1 "too late" 2>&1
 }
 
 # ---------------------------------------------------------------- boot environment on the SPI-NOR board
