@@ -91,6 +91,7 @@ void RunControl::allPassedVerdict()
 {
     m_screen.showVerdict(true);
     m_recorder.verdictShown(true);
+    m_recorder.runStopped();
     if (!m_allPassShown) m_screen.notify(RunScreen::Notice::AllPassed, -1);
     m_allPassShown = true;
 }
@@ -118,6 +119,7 @@ bool RunControl::idle() const { return m_runTimer == 0 && !m_busy && !waitingFor
 void RunControl::runStopped()
 {
     if (!idle() || count() == 0) return;
+    m_recorder.runStopped();
     if (std::all_of(m_shown.begin(), m_shown.end(), [](int result) { return result == RESULT_PASS; })) {
         allPassedVerdict();
         return;

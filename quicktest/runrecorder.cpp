@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef KIOSKER_VERSION
@@ -25,6 +24,7 @@ namespace {
 
 const char* const kSection = "report";
 const char* const kPathKey = "path";
+const char* const kCopyKey = "copy_dir";
 const char* const kIdentityFile = "/sys/class/net/eth0/address";
 constexpr size_t kIdentityBytes = 64;
 
@@ -78,16 +78,6 @@ std::string deviceIdentity()
     return identity.substr(first, identity.find_last_not_of(blanks) + 1 - first);
 }
 
-// A file's new name reaches storage with its directory's.
-void syncDirectoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    // A file system that cannot sync a directory keeps its names by itself.
-    if (sysio::Fd dir(sysio::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid())
-        sysio::fsync(dir.get());
-}
-
 }  // namespace
 
 std::string utcTime(const timespec& time)
@@ -105,15 +95,21 @@ void RunRecorder::startRun(const TestList& list, Log& screen)
     m_log.setScreen(&screen);
     IniFile config;
     char path[4096] = {};
-    if (config.open(QUICKTEST_CONFIG_FILE) != 0 || config.readString(kSection, kPathKey, path, sizeof path) != 0 ||
-        path[0] == '\0')
-        return;
-    // An absolute path is the device's; a relative one is the working directory's, as config.ini.
-    m_path = devroot::path(path);
-    if (const char* problem = open(m_path)) {
-        std::printf("[Report] cannot open %s: %s; the quick test goes on without its record\n", m_path.c_str(), problem);
-        return;
+    char copyDir[4096] = {};
+    if (config.open(QUICKTEST_CONFIG_FILE) != 0) return;
+    config.readString(kSection, kPathKey, path, sizeof path);
+    config.readString(kSection, kCopyKey, copyDir, sizeof copyDir);
+    if (path[0] == '\0' && copyDir[0] == '\0') return;
+    m_recording = true;
+    if (path[0] != '\0') {
+        // An absolute path is the device's; a relative one is the working directory's, as config.ini.
+        m_path = devroot::path(path);
+        if (const char* problem = openAppendFile(m_path, m_file))
+            std::printf("[Report] cannot open %s: %s; the quick test goes on without its record\n", m_path.c_str(),
+                        problem);
     }
+    const std::string device = deviceIdentity();
+    if (copyDir[0] != '\0') m_copy.start(copyDir, device, screen);
 
     m_runId = makeRunId();
     std::vector<std::string> listed;
@@ -126,29 +122,9 @@ void RunRecorder::startRun(const TestList& list, Log& screen)
     }
     write(event("run")
               .text("version", KIOSKER_VERSION)
-              .text("device", deviceIdentity())
+              .text("device", device)
               .text("time", now())
               .value("items", jsonArray(listed)));
-}
-
-const char* RunRecorder::open(const std::string& path)
-{
-    // Never through a link, nor into anything but a regular file: whoever may make an entry on the
-    // way must not choose what a root process appends to.
-    m_file = sysio::Fd(sysio::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
-    if (!m_file.valid()) return errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
-    const int fd = m_file.get();
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        m_file.reset();
-        return "not a regular file";
-    }
-    const off_t end = sysio::lseek(fd, 0, SEEK_END);
-    char last = '\n';
-    if (end > 0 && sysio::lseek(fd, end - 1, SEEK_SET) == end - 1 && sysio::read(fd, &last, 1) == 1)
-        m_endTornLine = last != '\n';
-    if (end == 0) syncDirectoryOf(path);
-    return nullptr;
 }
 
 JsonObject RunRecorder::event(const char* name) const
@@ -160,28 +136,15 @@ JsonObject RunRecorder::event(const char* name) const
 
 void RunRecorder::write(const JsonObject& line)
 {
-    if (!m_file.valid()) return;
-    const std::string text = (m_endTornLine ? "\n" : "") + line.str() + "\n";
-    ssize_t written;
-    do {
-        written = sysio::write(m_file.get(), text.data(), text.size());
-    } while (written < 0 && errno == EINTR);
-    // A short write to a file means the storage is full.
-    int failure = written < 0 ? errno : static_cast<size_t>(written) < text.size() ? ENOSPC : 0;
-    if (failure == 0) {
-        int synced;
-        do {
-            synced = sysio::fsync(m_file.get());
-        } while (synced < 0 && errno == EINTR);
-        if (synced < 0) failure = errno;
-    }
-    if (failure != 0) {
+    if (!m_recording) return;
+    const std::string text = line.str() + "\n";
+    m_copy.add(text);
+    if (!m_file.fd.valid()) return;
+    if (const int failure = appendWhole(m_file, text)) {
         std::printf("[Report] cannot write %s: %s; the quick test goes on without its record\n", m_path.c_str(),
                     std::strerror(failure));
-        m_file.reset();
-        return;
+        m_file.fd.reset();
     }
-    m_endTornLine = false;
 }
 
 void RunRecorder::itemStarted(int index)
@@ -224,4 +187,5 @@ void RunRecorder::verdictShown(bool allPassed)
 void RunRecorder::poweringOff()
 {
     write(event("poweroff").text("time", now()));
+    m_copy.copy();
 }

@@ -7,12 +7,13 @@
 // a power cut loses at most the line being written; a line that a cut left unfinished at the end of
 // the file is ended by the next run before it appends. A file that cannot be opened or written is
 // reported once on standard output, and the run goes on without its record; so is a path that is a
-// symbolic link or anything but a regular file. Without the section nothing is written and nothing
-// is printed.
+// symbolic link or anything but a regular file. The key "copy_dir" copies each run's lines off the
+// device (quicktest/recordcopy.h). Without the section nothing is written and nothing is printed.
 #pragma once
 
-#include "platform/kernel.h"
+#include "quicktest/appendfile.h"
 #include "quicktest/itemlog.h"
+#include "quicktest/recordcopy.h"
 
 #include <ctime>
 #include <string>
@@ -38,7 +39,10 @@ public:
     void itemResult(int index, int result, bool byOperator);
     // The verdict label shows "全部测试通过！" (true) or "测试失败!"; recorded when it changes.
     void verdictShown(bool allPassed);
-    // "关机" was pressed; the line is on storage when this returns, before "poweroff" runs.
+    // The run has stopped, its verdict shown: what it recorded since it last stopped goes to the copy.
+    void runStopped() { m_copy.copy(); }
+    // "关机" was pressed; the line is on storage when this returns, before "poweroff" runs, and so
+    // is the copy of the run.
     void poweringOff();
 
 private:
@@ -49,18 +53,17 @@ private:
         std::string started;
     };
 
-    // Opens the record for appending; what is wrong when it cannot, else null.
-    const char* open(const std::string& path);
     // Writes `line` and a line break with one write and flushes it; on a failure, says so and
-    // records nothing more.
+    // records nothing more in the file. The copy takes every line.
     void write(const JsonObject& line);
     // The line's first fields: the event and the run it belongs to.
     JsonObject event(const char* name) const;
 
     ItemLog m_log;
-    sysio::Fd m_file;
+    AppendFile m_file;
     std::string m_path;  // the file, for the messages
-    bool m_endTornLine = false;  // the file ends in a line that a power cut left unfinished
+    RecordCopy m_copy;
+    bool m_recording = false;  // config.ini asks for a record or a copy
     std::string m_runId;
     std::vector<ItemRecord> m_items;
     int m_lastStarted = -1;  // whose lines m_log keeps

@@ -59,11 +59,4 @@ bool AutorunClient::snapshot(Process& kiosker)
     return true;
 }
 
-size_t countOf(const std::string& haystack, const std::string& text)
-{
-    size_t count = 0;
-    for (size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + text.size())) ++count;
-    return count;
-}
-
 }  // namespace testsupport

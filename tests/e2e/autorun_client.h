@@ -3,6 +3,7 @@
 #pragma once
 
 #include "process.h"
+#include "text_count.h"
 
 #include <string>
 
@@ -30,8 +31,5 @@ private:
     bool m_connected = false;
     int m_syncs = 0;
 };
-
-// How often `text` occurs in `haystack`.
-size_t countOf(const std::string& haystack, const std::string& text);
 
 }  // namespace testsupport

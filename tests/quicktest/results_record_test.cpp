@@ -3,16 +3,20 @@
 // on storage before "poweroff" runs, and a record that cannot be kept leaving the run going.
 #include "quicktest_fixture.h"
 #include "record_lines.h"
+#include "text_count.h"
 
+#include "quicktest/recordcopy.h"
 #include "quicktest/testitems.h"
 #include "widgets/qoredit.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using quicktest::ItemScript;
+using testsupport::countOf;
 
 namespace {
 
@@ -324,4 +328,76 @@ TEST_F(ResultsRecord, ALineLeftUnfinishedIsEndedBeforeTheNextRunAppends)
     };
     EXPECT_EQ(records(), expected);
     EXPECT_EQ(work.read("results.jsonl").back(), '\n');
+}
+
+// Each end of the run (a verdict shown, the power-off) copies the lines that the copy lacks: at
+// the power-off, before "poweroff" runs, the copy holds the run's lines once each, as the record does.
+TEST_F(ResultsRecord, EachEndOfARunCopiesItsNewLinesOffTheDevice)
+{
+    root.write("sys/class/net/eth0/address", "02:4b:00:00:00:07\n");
+    std::filesystem::create_directories(root.file("media/usb"));
+    const std::string copyName = "media/usb/02-4b-00-00-00-07.jsonl";
+    tools.add("poweroff", "cp " + root.file(copyName) + " at-poweroff.jsonl");
+    start({{"A", kPass}, {"B", {TEST_FAILED, TEST_PASSED}}},
+          "[autorun]\nrunall=1\n[report]\npath=results.jsonl\ncopy_dir=/media/usb\n");
+    advance(100);
+    // B failed: the failure verdict ended the run for now.
+    const std::string atFailure = work.read("results.jsonl");
+    EXPECT_EQ(records().back(), verdictLine(false));
+    EXPECT_EQ(root.read(copyName), atFailure);
+
+    tapRow(1);  // the re-test passes: a verdict again
+    advance(50);
+    EXPECT_EQ(records().back(), verdictLine(true));
+    EXPECT_EQ(root.read(copyName), work.read("results.jsonl"));
+    key(VK_Select);
+    tapPowerOff();
+    EXPECT_EQ(records().back(), kPowerOffLine);
+    EXPECT_EQ(work.read("at-poweroff.jsonl"), work.read("results.jsonl"));
+    EXPECT_EQ(printed.find("[Report]"), std::string::npos) << printed;
+}
+
+// A copy directory that is missing is reported once a run, on the screen's log and standard output;
+// the lines wait for the run's next end, the device's own record is whole and "poweroff" runs.
+TEST_F(ResultsRecord, ACopyDirectoryThatIsMissingIsReportedOnceAndTheLinesWaitForTheNextEnd)
+{
+    const std::string message = "[Report] cannot copy the record to usb/unknown.jsonl: No such file or directory";
+    for (const bool mountedBeforePowerOff : {false, true}) {
+        SCOPED_TRACE(mountedBeforePowerOff ? "mounted before the power-off" : "never mounted");
+        std::filesystem::remove_all(work.file("usb"));
+        std::remove(work.file("results.jsonl").c_str());
+        tools.clearCalls();
+        restart({{"X", kFail}, {"Y", kPass}, {"Z", kFail}},
+                "[autorun]\nrunall=1\n[report]\npath=results.jsonl\ncopy_dir=usb\n");
+        advance(150);
+        ASSERT_EQ(verdict(), "测试失败!");
+        EXPECT_EQ(countOf(printed, message + "; its lines stay on the device\n"), 1u) << printed;
+        EXPECT_EQ(countOf(wnd->logEdit().getText(), message + "\n"), 1u) << wnd->logEdit().getText();
+        if (mountedBeforePowerOff) std::filesystem::create_directories(work.file("usb"));
+        key(VK_Select);
+        tapPowerOff();
+        EXPECT_EQ(tools.calls(), "poweroff \n");
+        EXPECT_EQ(records().size(), 6u);  // run, X, verdict, Y, Z, power-off
+        EXPECT_EQ(countOf(printed, message), 1u) << printed;
+        if (mountedBeforePowerOff) {
+            EXPECT_EQ(work.read("usb/unknown.jsonl"), work.read("results.jsonl"));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(work.file("usb")));
+        }
+        while (QuickTestBox* left = box()) left->destroy();
+        wnd->destroy();
+        wnd = nullptr;
+        gui.settle();
+    }
+}
+
+TEST(RecordCopyName, IsTheDeviceWithOnlyLettersAndDigitsKept)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"02:4b:00:00:00:07", "02-4b-00-00-00-07.jsonl"},
+        {"unknown", "unknown.jsonl"},
+        {"../../etc/passwd", "------etc-passwd.jsonl"},  // never a path of its own
+        {"a b\tc\xe4\xb8\xad", "a-b-c---.jsonl"},
+    };
+    for (const auto& [device, name] : cases) EXPECT_EQ(copyFileName(device), name) << device;
 }
