@@ -1,17 +1,15 @@
 #include "lumo/dc.h"
 
-#include "lumo/desktop.h"
-#include "lumo/guirt.h"
 #include "lumo/screen.h"
 #include "lumo/text.h"
-#include "lumo/wnd.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-void DC::setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen* screen, Font* font)
+void DC::setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen& screen, bool marksChanges,
+               Font* font)
 {
     m_surface = surface;
     m_surfaceOrigin = surfaceOrigin;
@@ -19,7 +17,8 @@ void DC::setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, 
     m_clip = std::move(clip);
     m_clip.intersect(Rect(surfaceOrigin.x, surfaceOrigin.y, surfaceOrigin.x + surface->width(),
                           surfaceOrigin.y + surface->height()));
-    m_screen = screen;
+    m_screen = &screen;
+    m_marksChanges = marksChanges;
     m_font = font ? font : Font::defaultFont();
 }
 
@@ -48,7 +47,7 @@ void DC::forEachClipped(const Rect& area, Fn fn)
         Rect part = area.intersect(clip);
         if (part.isEmpty()) continue;
         fn(part);
-        if (m_screen) m_screen->markChanged(part);
+        if (m_marksChanges) m_screen->markChanged(part);
     }
 }
 
@@ -270,40 +269,20 @@ void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int le
     }
 }
 
-PaintDC::PaintDC(WndBase* wnd)
-{
-    Screen& screen = GuiRT::instance()->screen();
-    const Region* painting = GuiRT::instance()->desktop().paintRegion(wnd);
-    Region clip = painting ? *painting : Region(wnd->visibleScreenRect());
-    // A paint draws all of its region: the region is marked changed once here, not again by every
-    // fill and glyph.
-    setup(&screen.frame(), Point{}, wnd->screenOrigin(), std::move(clip), nullptr, wnd->getFont());
-    for (const Rect& part : region().rects()) screen.markChanged(part);
-}
-
-WndDC::WndDC(WndBase* wnd)
-{
-    Screen& screen = GuiRT::instance()->screen();
-    if (wnd)
-        setup(&screen.frame(), Point{}, wnd->screenOrigin(), Region(wnd->visibleScreenRect()), &screen, wnd->getFont());
-    else
-        setup(&screen.frame(), Point{}, Point{}, Region(screen.rect()), &screen, nullptr);
-}
-
 MemDC::~MemDC()
 {
-    if (m_bitmap) GuiRT::instance()->screen().returnScratch(std::move(m_bitmap));
+    if (m_bitmap) m_screen->returnScratch(std::move(m_bitmap));
 }
 
 int MemDC::create(const Rect& rect, DC& compatible)
 {
     if (rect.isEmpty() || !compatible.m_surface) return -1;
-    m_bitmap = GuiRT::instance()->screen().takeScratch(rect.width(), rect.height());
+    m_bitmap = compatible.m_screen->takeScratch(rect.width(), rect.height());
     Rect onScreen = compatible.toScreen(rect);
     Region clip = compatible.m_clip;
     clip.intersect(onScreen);
-    setup(m_bitmap.get(), Point{onScreen.left, onScreen.top}, compatible.m_origin, std::move(clip), nullptr,
-          compatible.m_font);
+    setup(m_bitmap.get(), Point{onScreen.left, onScreen.top}, compatible.m_origin, std::move(clip),
+          *compatible.m_screen, false, compatible.m_font);
     setTextColor(compatible.m_textColor);
     setPenColor(compatible.m_penColor);
     return 0;

@@ -1,7 +1,7 @@
 // Drawing contexts. Coordinates are the client coordinates of the window drawn on; everything is
-// clipped to the context's region (screen coordinates): for a PaintDC the part of the window being
-// repainted, for a WndDC the visible part of the window (or the whole screen), for a MemDC the
-// region of the context it was made compatible with.
+// clipped to the context's region (screen coordinates): for a window's PaintDC the part of the
+// window being repainted, for its WndDC the visible part of the window (or the whole screen), both
+// in wnd.h; for a MemDC the region of the context it was made compatible with.
 #pragma once
 
 #include "lumo/bitmap.h"
@@ -9,7 +9,6 @@
 #include "lumo/region.h"
 
 class Screen;
-class WndBase;
 
 // Alignment flags of drawText.
 enum DrawTextFlags : unsigned {
@@ -55,9 +54,11 @@ public:
 protected:
     DC() = default;
     // surfaceOrigin: the screen position of the surface's first pixel; origin: the screen position
-    // of the client's (0, 0); screen: set when every drawing is to mark its changes on the screen
-    // (a PaintDC marks its whole region at once instead).
-    void setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen* screen, Font* font);
+    // of the client's (0, 0); screen: the screen drawn for, whose scratch bitmaps a compatible
+    // MemDC takes; marksChanges: every drawing marks its changes on that screen (a PaintDC marks
+    // its whole region at once instead).
+    void setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen& screen, bool marksChanges,
+               Font* font);
 
 private:
     Rect toScreen(const Rect& client) const;
@@ -73,26 +74,12 @@ private:
     Point m_origin;
     Region m_clip;
     Screen* m_screen = nullptr;
+    bool m_marksChanges = false;
     Font* m_font = nullptr;
     Color m_textColor = 0;
     Color m_penColor = 0;
 
     friend class MemDC;
-};
-
-// Paints a window from its onPaint: clipped to the part being repainted. It draws straight into the
-// screen's frame, which is itself off screen: the display sees it only at the flush that follows the
-// paint pass, so even a window repainted often (a scrolling list) never shows half a picture, and a
-// copy through a MemDC would cost a whole frame on every paint and show nothing more.
-class PaintDC : public DC {
-public:
-    explicit PaintDC(WndBase* wnd);
-};
-
-// Draws on a window at any time (clipped to its visible part), or on the whole screen (null).
-class WndDC : public DC {
-public:
-    explicit WndDC(WndBase* wnd);
 };
 
 // An off-screen surface for a rectangle of a compatible context, drawn in that context's

@@ -5,6 +5,20 @@
 
 #include <algorithm>
 
+namespace {
+Desktop* s_current = nullptr;
+}
+
+Desktop::Desktop(Screen& screen, MsgLoop& loop) : m_screen(screen), m_loop(loop) { s_current = this; }
+
+Desktop::~Desktop()
+{
+    deleteAll();
+    if (s_current == this) s_current = nullptr;
+}
+
+Desktop* Desktop::current() { return s_current; }
+
 void Desktop::deleteByLayer(WndBase* wnd)
 {
     wnd->m_deletedByLayer = true;

@@ -1,21 +1,28 @@
 // The window manager: the stack of top-level windows, activation, focus, pointer capture, the
 // invalid area and the paint pass, and the deletion of windows, which follows the ownership rule
-// written in wnd.h.
+// written in wnd.h. Windows reach the screen they draw on and the loop that serves them (their
+// messages, their timers) through the desktop; there is one, made by the runtime (GuiRT).
 #pragma once
 
 #include "lumo/region.h"
 
 #include <vector>
 
+class MsgLoop;
 class Screen;
 class WndBase;
 
 class Desktop {
 public:
-    explicit Desktop(Screen& screen) : m_screen(screen) {}
-    ~Desktop() { deleteAll(); }
+    Desktop(Screen& screen, MsgLoop& loop);
+    ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
+
+    // The desktop of the running runtime; null before it is up and after it has ended.
+    static Desktop* current();
+    Screen& screen() { return m_screen; }
+    MsgLoop& loop() { return m_loop; }
 
     void addTopLevel(WndBase* wnd);
     void removeTopLevel(WndBase* wnd);
@@ -74,6 +81,7 @@ private:
     WndBase* hit(WndBase* wnd, int x, int y) const;
 
     Screen& m_screen;
+    MsgLoop& m_loop;
     std::vector<WndBase*> m_topLevels;  // bottom to top
     WndBase* m_active = nullptr;
     WndBase* m_capture = nullptr;

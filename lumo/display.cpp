@@ -1,7 +1,5 @@
 #include "lumo/display.h"
 
-#include "lumo/guirt.h"
-#include "lumo/screen.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,17 +28,4 @@ std::unique_ptr<DisplayBackend> openDisplay(const char* choice)
     for (const DisplayBackendType* type : table) names += std::string(names.empty() ? "" : ", ") + type->name;
     std::printf("[Display] no display \"%s\" here; there are: %s\n", name.c_str(), names.c_str());
     return nullptr;
-}
-
-int Display::getParam(int param)
-{
-    const Bitmap& frame = GuiRT::instance()->screen().frame();
-    switch (param) {
-    case WIDTH:
-        return frame.width();
-    case HEIGHT:
-        return frame.height();
-    default:
-        return 0;
-    }
 }

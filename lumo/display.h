@@ -14,7 +14,7 @@
 // backend or it cannot be opened; the reason is printed on standard output.
 std::unique_ptr<DisplayBackend> openDisplay(const char* choice);
 
-// Screen parameters of the running display.
+// Screen parameters of the running display: the runtime's (guirt.cpp).
 class Display {
 public:
     enum Param { WIDTH = 0, HEIGHT = 1 };

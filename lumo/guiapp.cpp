@@ -34,8 +34,7 @@ int GuiApp::init(const char* name)
 
 void GuiApp::term()
 {
-    for (LUMOMessage& msg : m_queue) std::free(msg.text);
-    m_queue.clear();
+    if (GuiRT::instance()) msgLoop().dropMessages([](const LUMOMessage&) { return true; });
 }
 
 int GuiApp::run()
@@ -52,26 +51,9 @@ void GuiApp::exit(int code)
     msgLoop().wakeup();
 }
 
-namespace {
+int GuiApp::addMsg(const LUMOMessage& msg) { return queueMessage(msg); }
 
-bool isGone(const WndBase* wnd) { return wnd && wnd->isDestroyed(); }
-
-const WndBase* notifySender(const LUMOMessage& msg)
-{
-    return msg.id == MSG_NOTIFY ? reinterpret_cast<const WndBase*>(msg.data) : nullptr;
-}
-
-}  // namespace
-
-int GuiApp::addMsg(const LUMOMessage& msg)
-{
-    if (isGone(msg.target) || isGone(notifySender(msg))) {
-        std::free(msg.text);
-        return -1;
-    }
-    m_queue.push_back(msg);
-    return 0;
-}
+size_t GuiApp::queuedMessages() { return msgLoop().queuedMessages(); }
 
 WndBase* GuiApp::getWndById(int id) { return GuiRT::instance()->desktop().findById(id); }
 
@@ -85,14 +67,6 @@ int GuiApp::onIdle() { return 0; }
 
 int GuiApp::filterMsg(LUMOMessage&) { return 0; }
 
-void GuiApp::purgeMessages(const WndBase* wnd)
-{
-    auto gone = [wnd](const LUMOMessage& msg) { return msg.target == wnd || notifySender(msg) == wnd; };
-    for (LUMOMessage& msg : m_queue)
-        if (gone(msg)) std::free(msg.text);
-    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), gone), m_queue.end());
-}
-
 void GuiApp::dispatch(LUMOMessage& msg)
 {
     if (!filterMsg(msg)) {
@@ -104,7 +78,7 @@ void GuiApp::dispatch(LUMOMessage& msg)
                 msg.target =
                     desktop.pointerTarget(pointX(msg.param1), pointY(msg.param1), static_cast<unsigned>(msg.param2));
         }
-        if (msg.target && !isGone(msg.target)) msg.target->handleMessage(msg);
+        if (msg.target && !msg.target->isDestroyed()) msg.target->handleMessage(msg);
     }
     std::free(msg.text);  // null when a handler took it
 }
@@ -117,9 +91,8 @@ bool GuiApp::step(bool mayWait)
     bool worked = false;
 
     // Messages queued while these are delivered wait for the next step.
-    for (size_t count = m_queue.size(); count > 0 && !m_queue.empty(); --count) {
-        LUMOMessage msg = m_queue.front();
-        m_queue.pop_front();
+    LUMOMessage msg;
+    for (size_t count = loop.queuedMessages(); count > 0 && loop.takeMessage(msg); --count) {
         dispatch(msg);
         worked = true;
     }
@@ -138,7 +111,7 @@ bool GuiApp::step(bool mayWait)
         worked = true;
     }
 
-    auto pending = [&] { return !m_queue.empty() || loop.hasDueTimers() || desktop.hasInvalid() || m_exitRequested; };
+    auto pending = [&] { return loop.queuedMessages() > 0 || loop.hasDueTimers() || desktop.hasInvalid() || m_exitRequested; };
     if (!pending()) {
         onIdle();
         if (pending()) worked = true;

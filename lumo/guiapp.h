@@ -6,14 +6,14 @@
 // the registered descriptors and the wake-up pipe until the next timer is due, and read what they
 // have.
 //
-// A message's text, when set, is a malloc'd string that addMsg takes over. A handler that keeps it
-// takes it with takeMessageText(msg); the layer frees every text that no handler took once the
-// message is dispatched, filtered out, refused or purged.
+// The messages wait in the loop's queue (msgloop.h). A message's text, when set, is a malloc'd
+// string that addMsg takes over. A handler that keeps it takes it with takeMessageText(msg); the
+// layer frees every text that no handler took once the message is dispatched, filtered out,
+// refused or dropped.
 #pragma once
 
 #include "lumo/message.h"
 
-#include <deque>
 #include <string>
 
 class MsgLoop;
@@ -35,8 +35,7 @@ public:
     // Drops what is still queued.
     void term();
 
-    // Queues a copy of the message; 0. Refused (-1, its text freed) when it is for a destroyed window
-    // or a notification from one: it could only reach freed memory.
+    // Queues a copy of the message, as queueMessage (wnd.h) does.
     int addMsg(const LUMOMessage& msg);
     WndBase* getWndById(int id);
     // Whether `wnd` is still a window (created, neither destroyed nor deleted): a window that keeps
@@ -55,14 +54,11 @@ public:
     // Steps without waiting until a step does nothing; false (with a message) when the loop is
     // still busy after maxSteps, which means it never settles.
     bool runUntilIdle(int maxSteps = 100000);
-    // Drops the queued messages to, or notifications from, a window that goes away.
-    void purgeMessages(const WndBase* wnd);
-    size_t queuedMessages() const { return m_queue.size(); }
+    size_t queuedMessages();
 
 private:
     void dispatch(LUMOMessage& msg);
 
-    std::deque<LUMOMessage> m_queue;
     std::string m_name;
     bool m_exitRequested = false;
     int m_exitCode = 0;

@@ -3,9 +3,9 @@
 #include "lumo/debug.h"
 #include "lumo/desktop.h"
 #include "lumo/display.h"
-#include "lumo/guiapp.h"
 #include "lumo/keys.h"
 #include "lumo/screen.h"
+#include "lumo/wnd.h"
 
 #include <csignal>
 #include <cstdio>
@@ -81,7 +81,7 @@ int GuiRT::init(std::unique_ptr<DisplayBackend> display)
     if (m_screen) return 0;
     if (!display) return -1;
     m_screen = std::make_unique<Screen>(std::move(display));
-    m_desktop = std::make_unique<Desktop>(*m_screen);
+    m_desktop = std::make_unique<Desktop>(*m_screen, m_loop);
     for (int signal : s_endSignals) handleSignal(signal, onEndSignal);
     const char* snapshot = std::getenv("KIOSKER_SNAPSHOT");
     if (snapshot && *snapshot) {
@@ -93,13 +93,24 @@ int GuiRT::init(std::unique_ptr<DisplayBackend> display)
 
 int GuiRT::deliverKeyEvent(int key, unsigned flags)
 {
-    GuiApp* app = theGuiApp();
-    if (!app) return -1;
     LUMOMessage msg;
     msg.id = flags == KEYFLAG_DOWN ? MSG_KEYDOWN : MSG_KEYUP;
     msg.param1 = key;
     msg.param2 = static_cast<int>(flags);
-    return app->addMsg(msg);
+    return queueMessage(msg);
+}
+
+int Display::getParam(int param)
+{
+    const Bitmap& frame = s_runtime->screen().frame();
+    switch (param) {
+    case Display::WIDTH:
+        return frame.width();
+    case Display::HEIGHT:
+        return frame.height();
+    default:
+        return 0;
+    }
 }
 
 bool GuiRT::takeRequestedSnapshot()

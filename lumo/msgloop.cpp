@@ -1,11 +1,11 @@
 #include "lumo/msgloop.h"
 
 #include "lumo/clock.h"
-#include "lumo/wnd.h"
 #include "platform/kernel.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <vector>
 
@@ -22,6 +22,7 @@ MsgLoop::MsgLoop()
 
 MsgLoop::~MsgLoop()
 {
+    dropMessages([](const LUMOMessage&) { return true; });
     if (m_wakeRead >= 0) sysio::close(m_wakeRead);
     if (m_wakeWrite >= 0) sysio::close(m_wakeWrite);
 }
@@ -50,29 +51,45 @@ int MsgLoop::addTimer(int ms, TimerProc fn, void* data) { return addTimer(Timer{
 int MsgLoop::delTimer(int id)
 {
     auto it = m_timers.find(id);
-    if (it == m_timers.end() || it->second.wnd) return -1;
+    if (it == m_timers.end() || it->second.target) return -1;
     m_timers.erase(it);
     return 0;
 }
 
-int MsgLoop::addWindowTimer(WndBase* wnd, int ms)
+int MsgLoop::addTimer(int ms, TimerTarget* target)
 {
-    if (!wnd || wnd->isDestroyed()) return 0;
-    return addTimer(Timer{ms, 0, wnd, nullptr, nullptr});
+    if (!target) return 0;
+    return addTimer(Timer{ms, 0, target, nullptr, nullptr});
 }
 
-int MsgLoop::killWindowTimer(WndBase* wnd, int id)
+int MsgLoop::killTimer(TimerTarget* target, int id)
 {
     auto it = m_timers.find(id);
-    if (it == m_timers.end() || it->second.wnd != wnd) return -1;
+    if (it == m_timers.end() || it->second.target != target) return -1;
     m_timers.erase(it);
     return 0;
 }
 
-void MsgLoop::killWindowTimers(WndBase* wnd)
+void MsgLoop::killTimers(TimerTarget* target)
 {
     for (auto it = m_timers.begin(); it != m_timers.end();)
-        it = it->second.wnd == wnd ? m_timers.erase(it) : std::next(it);
+        it = it->second.target == target ? m_timers.erase(it) : std::next(it);
+}
+
+bool MsgLoop::takeMessage(LUMOMessage& msg)
+{
+    if (m_messages.empty()) return false;
+    msg = m_messages.front();
+    m_messages.pop_front();
+    return true;
+}
+
+void MsgLoop::dropMessages(const std::function<bool(const LUMOMessage&)>& which)
+{
+    const auto dropped = std::stable_partition(m_messages.begin(), m_messages.end(),
+                                               [&](const LUMOMessage& msg) { return !which(msg); });
+    for (auto it = dropped; it != m_messages.end(); ++it) std::free(it->text);
+    m_messages.erase(dropped, m_messages.end());
 }
 
 void MsgLoop::wakeup()
@@ -112,8 +129,8 @@ int MsgLoop::fireDueTimers()
         if (timer.due <= now) timer.due = now + timer.interval;
         Timer copy = timer;  // the callback may delete it
         ++fired;
-        if (copy.wnd)
-            copy.wnd->onTimer(entry.second);
+        if (copy.target)
+            copy.target->onTimer(entry.second);
         else
             copy.fn(copy.data, entry.second);
     }

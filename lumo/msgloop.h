@@ -1,10 +1,15 @@
-// Descriptor handlers, timers and the wake-up pipe of the one GUI thread.
+// The loop of the one GUI thread: its message queue, descriptor handlers, timers and wake-up pipe.
+//
+// A queued message's text, when set, is a malloc'd string that the queue takes over; a message that
+// is dropped from the queue has its text freed.
 #pragma once
 
-#include <cstdint>
-#include <map>
+#include "lumo/message.h"
 
-class WndBase;
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 
 // The handler of a descriptor that the loop watches.
 class EventHandler {
@@ -20,6 +25,15 @@ public:
     // make it spin, and never calls it for `fd` again. The descriptor is still the handler's to close
     // (after POLLNVAL it is closed already). The default does nothing more.
     virtual void onHangup(int fd, short revents);
+};
+
+// What a target timer calls: a window, which the loop knows only as this.
+class TimerTarget {
+public:
+    virtual int onTimer(int id) = 0;
+
+protected:
+    ~TimerTarget() = default;
 };
 
 class MsgLoop {
@@ -40,11 +54,19 @@ public:
     int addTimer(int ms, TimerProc fn, void* data);
     int delTimer(int id);
 
-    // Window timers: wnd->onTimer(id) every `ms` milliseconds until killed. 0 (no timer) for a
-    // destroyed window.
-    int addWindowTimer(WndBase* wnd, int ms);
-    int killWindowTimer(WndBase* wnd, int id);
-    void killWindowTimers(WndBase* wnd);
+    // Target timers: target->onTimer(id) every `ms` milliseconds until killed; the id (never 0),
+    // 0 for a null target.
+    int addTimer(int ms, TimerTarget* target);
+    int killTimer(TimerTarget* target, int id);
+    void killTimers(TimerTarget* target);
+
+    // The message queue: post() queues a copy, taking over its text; takeMessage() hands out the
+    // oldest (false when there is none); dropMessages() drops, and frees the texts of, those that
+    // `which` picks.
+    void post(const LUMOMessage& msg) { m_messages.push_back(msg); }
+    bool takeMessage(LUMOMessage& msg);
+    void dropMessages(const std::function<bool(const LUMOMessage&)>& which);
+    size_t queuedMessages() const { return m_messages.size(); }
 
     // Makes a waiting poll() return. Safe in a signal handler; errno is left as it was.
     void wakeup();
@@ -66,12 +88,13 @@ private:
     struct Timer {
         int interval;
         int64_t due;
-        WndBase* wnd;  // window timer when not null
+        TimerTarget* target;  // a target timer when not null
         TimerProc fn;
         void* data;
     };
     int addTimer(Timer timer);
 
+    std::deque<LUMOMessage> m_messages;
     std::map<int, EventHandler*> m_handlers;
     std::map<int, Timer> m_timers;
     int m_nextTimerId = 1;

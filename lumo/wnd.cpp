@@ -1,27 +1,61 @@
 #include "lumo/wnd.h"
 
-#include "lumo/dc.h"
 #include "lumo/desktop.h"
-#include "lumo/guiapp.h"
-#include "lumo/guirt.h"
 #include "lumo/keys.h"
 #include "lumo/screen.h"
 #include "lumo/sysconf.h"
 #include "platform/check.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 static const char s_checkSource[] = "wnd";
 
 namespace {
 
-Desktop* desktop()
+Desktop* desktop() { return Desktop::current(); }
+
+bool isGone(const WndBase* wnd) { return wnd && wnd->isDestroyed(); }
+
+const WndBase* notifySender(const LUMOMessage& msg)
 {
-    GuiRT* rt = GuiRT::instance();
-    return rt ? &rt->desktop() : nullptr;
+    return msg.id == MSG_NOTIFY ? reinterpret_cast<const WndBase*>(msg.data) : nullptr;
 }
 
 }  // namespace
+
+int queueMessage(const LUMOMessage& msg)
+{
+    Desktop* d = desktop();
+    if (!d || isGone(msg.target) || isGone(notifySender(msg))) {
+        std::free(msg.text);
+        return -1;
+    }
+    d->loop().post(msg);
+    return 0;
+}
+
+PaintDC::PaintDC(WndBase* wnd)
+{
+    Desktop& d = *desktop();
+    Screen& screen = d.screen();
+    const Region* painting = d.paintRegion(wnd);
+    Region clip = painting ? *painting : Region(wnd->visibleScreenRect());
+    // A paint draws all of its region: the region is marked changed once here, not again by every
+    // fill and glyph.
+    setup(&screen.frame(), Point{}, wnd->screenOrigin(), std::move(clip), screen, false, wnd->getFont());
+    for (const Rect& part : region().rects()) screen.markChanged(part);
+}
+
+WndDC::WndDC(WndBase* wnd)
+{
+    Screen& screen = desktop()->screen();
+    if (wnd)
+        setup(&screen.frame(), Point{}, wnd->screenOrigin(), Region(wnd->visibleScreenRect()), screen, true,
+              wnd->getFont());
+    else
+        setup(&screen.frame(), Point{}, Point{}, Region(screen.rect()), screen, true, nullptr);
+}
 
 WndBase::WndBase() : m_backColor(SysConf::getColor(SysConf::WINDOW)) {}
 
@@ -90,12 +124,13 @@ void WndBase::destroy()
 
 void WndBase::forgetSubtree()
 {
-    GuiRT* rt = GuiRT::instance();
-    if (!rt) return;
+    Desktop* d = desktop();
+    if (!d) return;
     for (WndBase* wnd : subtree()) {
-        rt->msgLoop().killWindowTimers(wnd);
-        if (GuiApp* app = theGuiApp()) app->purgeMessages(wnd);
-        rt->desktop().forget(wnd);
+        d->loop().killTimers(wnd);
+        d->loop().dropMessages(
+            [wnd](const LUMOMessage& msg) { return msg.target == wnd || notifySender(msg) == wnd; });
+        d->forget(wnd);
     }
 }
 
@@ -164,9 +199,9 @@ void WndBase::moveWindow(const Rect& rect)
 
 void WndBase::updateWindow()
 {
-    GuiRT* rt = GuiRT::instance();
-    rt->desktop().paint();
-    rt->screen().flush();
+    Desktop& d = *desktop();
+    d.paint();
+    d.screen().flush();
 }
 
 void WndBase::invalidateRect(const Rect* rect)
@@ -189,9 +224,9 @@ void WndBase::scrollWindow(int dx, int dy, const Rect& rect)
     if (!area.isEmpty()) desktop()->scroll(this, area, dx, dy);
 }
 
-int WndBase::setTimer(int ms) { return GuiRT::instance()->msgLoop().addWindowTimer(this, ms); }
+int WndBase::setTimer(int ms) { return m_destroyed ? 0 : desktop()->loop().addTimer(ms, this); }
 
-int WndBase::killTimer(int id) { return GuiRT::instance()->msgLoop().killWindowTimer(this, id); }
+int WndBase::killTimer(int id) { return desktop()->loop().killTimer(this, id); }
 
 int WndBase::sendNotifyMsg(int code, int param)
 {
@@ -201,28 +236,25 @@ int WndBase::sendNotifyMsg(int code, int param)
 
 int WndBase::postNotifyMsg(int code, int param)
 {
-    GuiApp* app = theGuiApp();
-    if (!m_parent || !app) return -1;
-    // addMsg refuses it when this window or the parent is destroyed.
+    if (!m_parent) return -1;
+    // queueMessage refuses it when this window or the parent is destroyed.
     LUMOMessage msg;
     msg.target = m_parent;
     msg.id = MSG_NOTIFY;
     msg.param1 = code;
     msg.param2 = param;
     msg.data = reinterpret_cast<intptr_t>(this);
-    return app->addMsg(msg);
+    return queueMessage(msg);
 }
 
 int WndBase::postMsg(int id, int param1, int param2)
 {
-    GuiApp* app = theGuiApp();
-    if (!app) return -1;
     LUMOMessage msg;
     msg.target = this;
     msg.id = id;
     msg.param1 = param1;
     msg.param2 = param2;
-    return app->addMsg(msg);
+    return queueMessage(msg);
 }
 
 int WndBase::redrawBackground(DC& dc, const Rect& rect, WndBase* wnd)

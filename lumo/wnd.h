@@ -14,12 +14,13 @@
 // before the window is deleted.
 #pragma once
 
+#include "lumo/dc.h"
 #include "lumo/geometry.h"
 #include "lumo/message.h"
+#include "lumo/msgloop.h"
 
 #include <vector>
 
-class DC;
 class Font;
 
 // Style bits. Widgets define further bits of their own.
@@ -41,7 +42,7 @@ enum WindowStatus : unsigned {
     WST_CAPTURED = 0x20,  // the window has the pointer until it is released
 };
 
-class WndBase {
+class WndBase : public TimerTarget {
 public:
     WndBase();
     virtual ~WndBase();
@@ -74,7 +75,7 @@ public:
     // sibling; 0 when it moved, -1 when there is none that way. A top-level window (the key target
     // while nothing inside has the focus) moves it to its first or last focusable child.
     virtual int onKeyChangeFocus(int key);
-    virtual int onTimer(int id);
+    int onTimer(int id) override;
     virtual int onNotify(WndBase* from, int code, int param);
     virtual int onChar(int ch);
     virtual int onCommand(LUMOMessage& msg);
@@ -170,6 +171,26 @@ private:
     bool m_autoDelete = false;
     bool m_deletedByLayer = false;  // the ownership rule's check: set right before the layer deletes
     WndBase* m_focus = nullptr;  // top-level windows: the focused window inside
+};
+
+// Queues a copy of the message on the loop, taking over its text; 0. Refused (-1, its text freed)
+// before the runtime is up, and for a destroyed window or a notification from one: it could only
+// reach freed memory.
+int queueMessage(const LUMOMessage& msg);
+
+// Paints a window from its onPaint: clipped to the part being repainted. It draws straight into the
+// screen's frame, which is itself off screen: the display sees it only at the flush that follows the
+// paint pass, so even a window repainted often (a scrolling list) never shows half a picture, and a
+// copy through a MemDC would cost a whole frame on every paint and show nothing more.
+class PaintDC : public DC {
+public:
+    explicit PaintDC(WndBase* wnd);
+};
+
+// Draws on a window at any time (clipped to its visible part), or on the whole screen (null).
+class WndDC : public DC {
+public:
+    explicit WndDC(WndBase* wnd);
 };
 
 class MainWndBase : public WndBase {

@@ -3,7 +3,7 @@
 #include "gui_harness.h"
 #include "stdout_capture.h"
 
-#include "lumo/dc.h"
+#include "lumo/wnd.h"
 
 #include <gtest/gtest.h>
 

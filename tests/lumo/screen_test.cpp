@@ -3,7 +3,7 @@
 #include "stdout_capture.h"
 
 #include "lumo/cursor.h"
-#include "lumo/dc.h"
+#include "lumo/wnd.h"
 #include "lumo/display.h"
 #include "lumo/image.h"
 #include "lumo/png_writer.h"
