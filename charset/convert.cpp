@@ -5,25 +5,81 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 static const char s_checkSource[] = "charset";
 
-// Appends the UTF-8 form of one UCS-2 value (never a surrogate: the maps hold none) in one append,
-// so that a failed growth drops it whole.
-static void appendUtf8(xString& out, unsigned short u)
+// Writes the UTF-8 form of one UCS-2 value (never a surrogate: the maps hold none) at `out`;
+// where the next byte goes.
+static inline char* putUtf8(char* out, unsigned short u)
 {
     if (u <= 0x7F) {
-        out += static_cast<char>(u);
+        *out++ = static_cast<char>(u);
     } else if (u <= 0x7FF) {
-        const char bytes[2] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
-        out.append(bytes, 2);
+        *out++ = static_cast<char>(0xC0 | (u >> 6));
+        *out++ = static_cast<char>(0x80 | (u & 0x3F));
     } else {
-        const char bytes[3] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                               static_cast<char>(0x80 | (u & 0x3F))};
-        out.append(bytes, 3);
+        *out++ = static_cast<char>(0xE0 | (u >> 12));
+        *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (u & 0x3F));
     }
+    return out;
+}
+
+// The UTF-8 of every double-byte code of a map with a direct index, ready to store: four bytes,
+// the first one to three of them the code's UTF-8 ('?' where the map has none), the last their count.
+class Utf8Pairs {
+public:
+    explicit Utf8Pairs(const uint16_t* direct) : m_table(0x8000)
+    {
+        for (size_t code = 0; code < m_table.size(); ++code) {
+            Entry& entry = m_table[code];
+            const unsigned short value = direct[code];
+            entry.bytes[0] = '?';
+            const char* end = value == CVT_NO_MAPPING ? entry.bytes + 1 : putUtf8(entry.bytes, value);
+            entry.bytes[3] = static_cast<char>(end - entry.bytes);
+        }
+    }
+    // Stores the code's UTF-8 at `out`: four bytes written, one to three of them its own.
+    char* put(char* out, unsigned short code) const
+    {
+        const Entry& entry = m_table[code - 0x8000];
+        std::memcpy(out, entry.bytes, 4);
+        return out + entry.bytes[3];
+    }
+
+private:
+    struct Entry {
+        char bytes[4] = {};
+    };
+    std::vector<Entry> m_table;
+};
+
+// The table of a map from a double-byte code page, made when first needed.
+static const Utf8Pairs* utf8PairsOf(const CvtMapFile* map)
+{
+    if (!map || !map->m_direct) return nullptr;
+    if (map->m_sourcePage == CP_GBK) {
+        static const Utf8Pairs s_gbk(map->m_direct);
+        return &s_gbk;
+    }
+    if (map->m_sourcePage == CP_BIG5) {
+        static const Utf8Pairs s_big5(map->m_direct);
+        return &s_big5;
+    }
+    return nullptr;
+}
+
+// Whether all eight bytes of `word` are ASCII and none is the NUL.
+static inline bool plainAscii(uint64_t word)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    const bool highBit = (word & kHighs) != 0;
+    const bool zeroByte = ((word - kOnes) & ~word & kHighs) != 0;
+    return !highBit && !zeroByte;
 }
 
 char* str2utf8(char const* src, int* len, unsigned short codePage)
@@ -38,35 +94,57 @@ char* str2utf8(char const* src, int* len, unsigned short codePage)
     }
 
     MapTable2List();
-    xString out;
-    // One allocation for the usual case: a run of pairs turns two bytes into three.
-    long long initial = static_cast<long long>(*len / 2) * 3;
-    if (initial > INT_MAX || out.reserve(static_cast<int>(initial)) != 0) return nullptr;
+    // One allocation holds any result: an ASCII byte stays one byte, a pair becomes at most three.
+    const size_t bound = static_cast<size_t>(*len) / 2 * 3 + static_cast<size_t>(*len % 2);
+    // The result's length is an int. One byte more than the bound: a pair's store writes four.
+    if (bound > INT_MAX) return nullptr;
+    char* const result = static_cast<char*>(malloc(bound + 2));
+    if (!result) return nullptr;
 
     const unsigned char* pos = reinterpret_cast<const unsigned char*>(src);
     const unsigned char* limit = pos + *len;
     const CvtMapFile* map = cvtFindMap(codePage, CP_UNICODE);
+    const Utf8Pairs* pairs = utf8PairsOf(map);
+    char* out = result;
 
-    while (pos < limit && *pos != 0) {
+    while (pos < limit) {
+        // Runs of ASCII, the most of program text, eight bytes at a time.
+        uint64_t word;
+        while (limit - pos >= 8 && (std::memcpy(&word, pos, 8), plainAscii(word))) {
+            std::memcpy(out, pos, 8);
+            pos += 8;
+            out += 8;
+        }
+        if (pos >= limit || *pos == 0) break;
         if (*pos < 0x80) {
-            out += static_cast<char>(*pos++);
+            *out++ = static_cast<char>(*pos++);
             continue;
         }
         // A lead byte whose trail would lie past the limit, or is the NUL, has no pair: reading on
         // would leave the caller's buffer or run past the end of the text.
         if (pos + 1 >= limit || pos[1] == 0) {
-            out += '?';
+            *out++ = '?';
             break;
         }
-        const unsigned short value = cvtMapSearch(map, static_cast<unsigned short>(pos[0] << 8 | pos[1]));
+        const unsigned short code = static_cast<unsigned short>(pos[0] << 8 | pos[1]);
         pos += 2;
-        if (value == CVT_NO_MAPPING)
-            out += '?';
-        else
-            appendUtf8(out, value);
+        if (pairs) {
+            out = pairs->put(out, code);
+        } else {
+            const unsigned short value = cvtMapSearch(map, code);
+            out = value == CVT_NO_MAPPING ? (*out = '?', out + 1) : putUtf8(out, value);
+        }
     }
-    *len = out.length();
-    return out.str();
+    *out = '\0';
+    const int length = static_cast<int>(out - result);
+    // As ever: a text of less than two bytes that gives nothing gives no buffer.
+    if (length == 0 && *len < 2) {
+        free(result);
+        *len = 0;
+        return nullptr;
+    }
+    *len = length;
+    return result;
 }
 
 // Classes of a UTF-8 first byte: 0 end of text, 1 to 6 the sequence length, -1 malformed.

@@ -59,6 +59,11 @@ TEST(Str2Utf8, ConvertsTheGivenBytes)
         {"lead byte alone", "\xCA", CP_GBK, "?", 1},
         {"lead byte before a NUL", std::string("\xCA\0xy", 4), CP_GBK, "?", 1},
         {"lead byte last, Big5", "\xA4\xA4\xA4", CP_BIG5, "\xE4\xB8\xAD?", 4},
+        // ASCII goes eight bytes at a time where it can: a NUL, a lead byte or the limit inside
+        // such a stretch still ends or changes it at its byte.
+        {"NUL in a long ASCII run", std::string("abcdefghij\0klmnopqr", 20), CP_GBK, "abcdefghij", 10},
+        {"pair after eight ASCII bytes", "abcdefgh\xCA\xC7" "ijklmnopq", CP_GBK, "abcdefgh\xE6\x98\xAFijklmnopq", 20},
+        {"lead byte at the end of a long run", "abcdefghijklmno\xCA", CP_GBK, "abcdefghijklmno?", 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
