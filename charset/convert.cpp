@@ -73,6 +73,25 @@ static const Utf8Pairs* utf8PairsOf(const CvtMapFile* map)
     return nullptr;
 }
 
+// `buffer` (`capacity` bytes, `used` of them taken) without its spare room: texts are often kept
+// for long (a list's lines). A small one is copied, since shrinking it in place may keep the whole
+// chunk; a large one is shrunk in place.
+static char* fitted(char* buffer, size_t used, size_t capacity)
+{
+    constexpr size_t kCopiedUpTo = 4096;
+    if (used == capacity) return buffer;
+    if (used <= kCopiedUpTo) {
+        if (char* copy = static_cast<char*>(malloc(used))) {
+            memcpy(copy, buffer, used);
+            free(buffer);
+            return copy;
+        }
+        return buffer;
+    }
+    char* shrunk = static_cast<char*>(realloc(buffer, used));
+    return shrunk ? shrunk : buffer;
+}
+
 // Whether all eight bytes of `word` are ASCII and none is the NUL.
 static inline bool plainAscii(uint64_t word)
 {
@@ -96,9 +115,10 @@ char* str2utf8(char const* src, int* len, unsigned short codePage)
     MapTable2List();
     // One allocation holds any result: an ASCII byte stays one byte, a pair becomes at most three.
     const size_t bound = static_cast<size_t>(*len) / 2 * 3 + static_cast<size_t>(*len % 2);
-    // The result's length is an int. One byte more than the bound: a pair's store writes four.
+    // The result's length is an int. A pair's four-byte store fits too: the bound counts every pair
+    // as three bytes, so a pair written at o has o + 3 <= bound, inside the bound + 1 bytes.
     if (bound > INT_MAX) return nullptr;
-    char* const result = static_cast<char*>(malloc(bound + 2));
+    char* const result = static_cast<char*>(malloc(bound + 1));
     if (!result) return nullptr;
 
     const unsigned char* pos = reinterpret_cast<const unsigned char*>(src);
@@ -144,7 +164,7 @@ char* str2utf8(char const* src, int* len, unsigned short codePage)
         return nullptr;
     }
     *len = length;
-    return result;
+    return fitted(result, static_cast<size_t>(length) + 1, bound + 1);
 }
 
 // Classes of a UTF-8 first byte: 0 end of text, 1 to 6 the sequence length, -1 malformed.

@@ -2,15 +2,26 @@
 
 #include "platform/check.h"
 
+#include <cstdlib>
+#include <cstring>
+
 static const char s_checkSource[] = "dynarray";
 
 DynArray::DynArray(int grow) : m_grow(grow > 0 ? grow : 1) {}
 
+DynArray::~DynArray() { std::free(m_items); }
+
 void DynArray::push_back(void* item)
 {
-    // reserve() allocates exactly what is asked, so the array grows by the step, never doubling.
-    if (m_items.size() == m_items.capacity()) m_items.reserve(m_items.capacity() + m_grow);
-    m_items.push_back(item);
+    if (m_size == m_capacity) {
+        const int capacity = m_capacity + m_grow;
+        void** items = static_cast<void**>(std::realloc(m_items, sizeof(void*) * static_cast<size_t>(capacity)));
+        // Out of memory: as a growing std::vector would, the program stops.
+        KIOSKER_CHECK(items != nullptr);
+        m_items = items;
+        m_capacity = capacity;
+    }
+    m_items[m_size++] = item;
 }
 
 void* DynArray::operator[](int index) const
@@ -22,6 +33,7 @@ void* DynArray::operator[](int index) const
 int DynArray::erase(int index)
 {
     if (index < 0 || index >= size()) return -1;
-    m_items.erase(m_items.begin() + index);
+    std::memmove(m_items + index, m_items + index + 1, sizeof(void*) * static_cast<size_t>(m_size - index - 1));
+    --m_size;
     return 0;
 }

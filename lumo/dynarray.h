@@ -4,26 +4,32 @@
 
 #include <cstdint>
 #include <type_traits>
-#include <vector>
 
 class DynArray {
 public:
     // `grow` slots are added whenever the array is full; a step below 1 counts as 1.
     explicit DynArray(int grow);
+    ~DynArray();
+    DynArray(const DynArray&) = delete;
+    DynArray& operator=(const DynArray&) = delete;
 
     void push_back(void* item);
     // The index must lie in 0 .. size() - 1; anything else stops the program as a programming error.
     void* operator[](int index) const;
-    int size() const { return static_cast<int>(m_items.size()); }
-    int capacity() const { return static_cast<int>(m_items.capacity()); }
+    int size() const { return m_size; }
+    int capacity() const { return m_capacity; }
     // Removes one item, keeping the order of the rest: 0, or -1 when the index is out of range.
     int erase(int index);
     // Forgets the items; the storage stays for reuse.
-    void clear() { m_items.clear(); }
+    void clear() { m_size = 0; }
 
 private:
     int m_grow;
-    std::vector<void*> m_items;
+    // Grown with realloc, by the step: a long array is moved by the allocator's page mapping, not
+    // copied slot by slot at every step, and holds no more slack than the step.
+    void** m_items = nullptr;
+    int m_size = 0;
+    int m_capacity = 0;
 };
 
 // Stores each T in one void* slot, so T must be a pointer or an integer that fits in one.

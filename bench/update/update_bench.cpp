@@ -6,7 +6,8 @@
 // flushed, the list already long; also in frame copies. LogLineBurst: a burst of log lines sent as fast as the socket takes them;
 // reports the lines per second, the longest single loop step (how long the screen is stuck at
 // worst), the lines' own bytes (UTF-8 and NUL) and what the burst adds to the heap and to the
-// resident memory, per line.
+// resident memory, per line. LogLineBurstGrowth: a burst of 100 000 lines against one of 10 000
+// in the same run, as ratios.
 #include "fbdev_runtime.h"
 #include "frame_copy.h"
 
@@ -128,52 +129,87 @@ void DatagramToScreen(benchmark::State& state)
 }
 BENCHMARK(DatagramToScreen)->Unit(benchmark::kMicrosecond);
 
+// What one burst of `burst` log lines did.
+struct BurstFigures {
+    double seconds = 0;
+    double longestStepMs = 0;
+    double lineBytesPerLine = 0;
+    double heapPerLine = 0;
+    double residentPerLine = 0;
+};
+
+// One burst on a fresh update screen; the benchmark's clock runs only around the burst itself.
+BurstFigures runBurst(int burst, benchmark::State& state)
+{
+    state.PauseTiming();
+    UpdateScreen screen;
+    // Glyphs of the lines rendered once, so that only the lines themselves count below.
+    for (int i = 0; i < 20; ++i) {
+        std::string line = logDatagram(i);
+        send(screen.sender(), line.data(), line.size(), 0);
+        screen.app().runUntilIdle();
+    }
+    const int start = screen.wnd().getItemCount();
+    long lineBytes = 0;
+    for (int i = 0; i < burst; ++i) lineBytes += static_cast<long>(logLine(start + i).size()) + 1;
+    const long heapBefore = heapInUse();
+    const long residentBefore = residentBytes();
+    state.ResumeTiming();
+
+    const auto burstStart = Clock::now();
+    std::thread updater([&] {
+        for (int i = 0; i < burst; ++i) {
+            std::string line = logDatagram(start + i);
+            while (send(screen.sender(), line.data(), line.size(), 0) < 0 && errno == EINTR) {
+            }
+        }
+    });
+    // Steps that do not wait, so that a step's time is all work: the time the screen is stuck.
+    BurstFigures figures;
+    while (screen.wnd().getItemCount() < start + burst) {
+        auto stepStart = Clock::now();
+        if (!screen.app().step(false)) continue;
+        double stepMs = std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count();
+        figures.longestStepMs = std::max(figures.longestStepMs, stepMs);
+    }
+    screen.app().runUntilIdle();
+    updater.join();
+    figures.seconds = std::chrono::duration<double>(Clock::now() - burstStart).count();
+
+    state.PauseTiming();
+    figures.lineBytesPerLine = static_cast<double>(lineBytes) / burst;
+    figures.heapPerLine = static_cast<double>(heapInUse() - heapBefore) / burst;
+    figures.residentPerLine = static_cast<double>(residentBytes() - residentBefore) / burst;
+    state.ResumeTiming();
+    return figures;
+}
+
 void LogLineBurst(benchmark::State& state)
 {
     const int burst = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        state.PauseTiming();
-        UpdateScreen screen;
-        // Glyphs of the lines rendered once, so that only the lines themselves count below.
-        for (int i = 0; i < 20; ++i) {
-            std::string line = logDatagram(i);
-            send(screen.sender(), line.data(), line.size(), 0);
-            screen.app().runUntilIdle();
-        }
-        const int start = screen.wnd().getItemCount();
-        long lineBytes = 0;
-        for (int i = 0; i < burst; ++i) lineBytes += static_cast<long>(logLine(start + i).size()) + 1;
-        const long heapBefore = heapInUse();
-        const long residentBefore = residentBytes();
-        state.ResumeTiming();
-
-        std::thread updater([&] {
-            for (int i = 0; i < burst; ++i) {
-                std::string line = logDatagram(start + i);
-                while (send(screen.sender(), line.data(), line.size(), 0) < 0 && errno == EINTR) {
-                }
-            }
-        });
-        // Steps that do not wait, so that a step's time is all work: the time the screen is stuck.
-        double longestStepMs = 0;
-        while (screen.wnd().getItemCount() < start + burst) {
-            auto stepStart = Clock::now();
-            if (!screen.app().step(false)) continue;
-            double stepMs = std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count();
-            longestStepMs = std::max(longestStepMs, stepMs);
-        }
-        screen.app().runUntilIdle();
-        updater.join();
-
-        state.PauseTiming();
-        state.counters["longest_step_ms"] = longestStepMs;
-        state.counters["line_bytes_per_line"] = static_cast<double>(lineBytes) / burst;
-        state.counters["heap_growth_per_line"] = static_cast<double>(heapInUse() - heapBefore) / burst;
-        state.counters["rss_growth_per_line"] = static_cast<double>(residentBytes() - residentBefore) / burst;
-        state.ResumeTiming();
+        const BurstFigures figures = runBurst(burst, state);
+        state.counters["longest_step_ms"] = figures.longestStepMs;
+        state.counters["line_bytes_per_line"] = figures.lineBytesPerLine;
+        state.counters["heap_growth_per_line"] = figures.heapPerLine;
+        state.counters["rss_growth_per_line"] = figures.residentPerLine;
     }
     state.SetItemsProcessed(state.iterations() * burst);
 }
-BENCHMARK(LogLineBurst)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LogLineBurst)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A long burst against a short one in the same run: how much slower each line gets, and the
+// longest step, as the list grows ten times longer.
+void LogLineBurstGrowth(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const BurstFigures shortBurst = runBurst(10000, state);
+        const BurstFigures longBurst = runBurst(100000, state);
+        state.counters["time_per_line_ratio"] = (longBurst.seconds / 100000) / (shortBurst.seconds / 10000);
+        state.counters["longest_step_ratio"] = longBurst.longestStepMs / shortBurst.longestStepMs;
+        state.counters["heap_per_line_ratio"] = longBurst.heapPerLine / shortBurst.heapPerLine;
+    }
+}
+BENCHMARK(LogLineBurstGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
