@@ -1,6 +1,6 @@
 #include "quicktest/quicktestwnd.h"
 
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "common/appids.h"
 #include "lumo/dc.h"
 #include "lumo/display.h"
@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -46,25 +45,17 @@ constexpr int kHeadHeight = 70;
 constexpr int kRowHeight = 40;
 constexpr int kTextSize = 128;  // composed texts
 
-// A malloc'd UTF-8 copy of a GBK text; null when it cannot be converted.
-char* toUtf8(const char* gbk)
-{
-    int length = static_cast<int>(std::strlen(gbk));
-    return str2utf8(gbk, &length, CP_GBK);
-}
-
 // "<name><separator><text>" of a UTF-8 name and a GBK constant; the constant alone without a name.
 // The constant is converted on its own first: converting a text that holds the UTF-8 name would read
 // the name as GBK and garble it. False when the constant cannot be converted.
 bool compose(char (&out)[kTextSize], const char* name, const char* separator, const char* gbk)
 {
-    char* text = toUtf8(gbk);
-    if (!text) return false;
+    const Utf8FromGbk text(gbk);
+    if (text.empty()) return false;
     if (name)
-        std::snprintf(out, sizeof out, "%s%s%s", name, separator, text);
+        std::snprintf(out, sizeof out, "%s%s%s", name, separator, text.c_str());
     else
-        std::snprintf(out, sizeof out, "%s", text);
-    std::free(text);
+        std::snprintf(out, sizeof out, "%s", text.c_str());
     return true;
 }
 
@@ -91,10 +82,7 @@ int QuickTestWnd::create()
     m_titleLabel = createLabel(Rect(0, 0, split, kHeadHeight), kLeftAlign);
     m_titleLabel->setBackColor(kBlue);
     m_titleLabel->setTextColor(kWhite);
-    if (char* title = toUtf8(TXT_TITLE)) {
-        m_titleLabel->setText(title, false);
-        std::free(title);
-    }
+    setGbkText(*m_titleLabel, TXT_TITLE, false);
 
     m_verdictLabel = createLabel(Rect(split, 0, w, kHeadHeight), kCentreAlign);
     m_verdictLabel->setBackColor(kLightBlue);
@@ -141,10 +129,7 @@ int QuickTestWnd::create()
         *entry.square = square;
         Label* text = createLabel(Rect(entry.x + 30, h - 45, entry.x + 80, h - 15), kLeftAlign);
         text->setTextColor(kWhite);
-        if (char* caption = toUtf8(entry.caption)) {
-            text->setText(caption, false);
-            std::free(caption);
-        }
+        setGbkText(*text, entry.caption, false);
         *entry.text = text;
     }
 
@@ -170,10 +155,7 @@ QorButton* QuickTestWnd::createButton(const Rect& rect, const char* gbkCaption)
     button->create(this, rect, kButtonStyle);
     button->setColor(kBlue, kLightBlue);
     button->setTextColor(kWhite, 0);
-    if (char* caption = toUtf8(gbkCaption)) {
-        button->setText(caption, false);
-        std::free(caption);
-    }
+    setGbkText(*button, gbkCaption, false);
     button->setAlignFlag(kCentreAlign);
     return button;
 }

@@ -1,14 +1,11 @@
 #include "testfun/lcd.h"
 
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "common/appids.h"
 #include "lumo/button.h"
 #include "lumo/dc.h"
 #include "lumo/display.h"
 #include "testfun/lcd_texts.h"
-
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 constexpr unsigned kWindowStyle = 0x47;
@@ -40,11 +37,7 @@ int ImageWnd::create()
     m_exitBtn->create(this, button, kButtonStyle);
     m_exitBtn->setTextColor(0);
     m_exitBtn->setAlignFlag(kButtonAlign);
-    int length = static_cast<int>(std::strlen(TXT_LCD_EXIT));
-    if (char* caption = str2utf8(TXT_LCD_EXIT, &length, CP_GBK)) {
-        m_exitBtn->setText(caption, false);
-        std::free(caption);
-    }
+    setGbkText(*m_exitBtn, TXT_LCD_EXIT, false);
     m_closeTimer = setTimer(kCloseMs);
     return result;
 }
