@@ -18,8 +18,11 @@
 
 namespace {
 
-constexpr unsigned kWindowStyle = 0x47;
-constexpr unsigned kLabelStyle = 0x46;
+// The window's and the hint's style, held to the values they have always had.
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kWindowStyle == 0x47);
+constexpr unsigned kLabelStyle = WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kLabelStyle == 0x46);
 constexpr unsigned kLabelAlign = DT_TOP | DT_CENTER | DT_WORDBREAK;
 constexpr unsigned kButtonStyle = WS_VISIBLE | WS_FOCUSABLE;
 constexpr unsigned kButtonAlign = DT_CENTER | DT_VCENTER;

@@ -14,6 +14,7 @@
 #include "widgets/qorbutton.h"
 #include "widgets/qoredit.h"
 #include "widgets/qorsmoothgrid.h"
+#include "widgets/unreadstylebits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,12 +33,21 @@ constexpr Color kLightBlue = 0x971f;
 constexpr Color kThumbColor = 0xad55;
 constexpr Color kYellow = 0xffe0;     // the status line when the operator has to choose a row
 
-constexpr unsigned kWindowStyle = 0x47;
-constexpr unsigned kLabelStyle = 0x46;
-constexpr unsigned kSquareStyle = 0x6;
-constexpr unsigned kButtonStyle = 0x6;
-constexpr unsigned kGridStyle = 0xa080046;
-constexpr unsigned kLogStyle = 0x12480006;
+// Each style spelt in named bits, and held to the value the window has always used.
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kWindowStyle == 0x47);
+constexpr unsigned kLabelStyle = WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kLabelStyle == 0x46);
+constexpr unsigned kSquareStyle = WS_FOCUSABLE | WS_VISIBLE;
+static_assert(kSquareStyle == 0x6);
+constexpr unsigned kButtonStyle = WS_FOCUSABLE | WS_VISIBLE;
+static_assert(kButtonStyle == 0x6);
+constexpr unsigned kGridStyle =
+    SGS_FOCUS_LEAVES_AT_ENDS | kListUnreadBit27 | kListUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kGridStyle == 0xa080046);
+constexpr unsigned kLogStyle =
+    QorEdit::ES_OWN_BACKGROUND | kLogUnreadBit25 | kLogUnreadBit22 | kLogUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE;
+static_assert(kLogStyle == 0x12480006);
 constexpr unsigned kLeftAlign = DT_LEFT | DT_VCENTER;
 constexpr unsigned kCentreAlign = DT_CENTER | DT_VCENTER;
 

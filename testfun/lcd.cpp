@@ -8,7 +8,8 @@
 #include "testfun/lcd_texts.h"
 
 namespace {
-constexpr unsigned kWindowStyle = 0x47;
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kWindowStyle == 0x47);  // the value the picture has always used
 constexpr unsigned kButtonStyle = WS_VISIBLE | WS_FOCUSABLE;
 constexpr unsigned kButtonAlign = DT_CENTER | DT_VCENTER;
 constexpr int kButtonWidth = 200;

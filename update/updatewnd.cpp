@@ -9,6 +9,7 @@
 #include "lumo/image.h"
 #include "lumo/inifile.h"
 #include "platform/shellcmd.h"
+#include "widgets/unreadstylebits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +28,14 @@ constexpr Color kReportTextColor = 0xf800;  // percentage and information
 constexpr Color kWindowColor = 0x7baf;
 constexpr Color kThumbColor = 0xad55;
 
-constexpr unsigned kWindowStyle = 0x47;
-constexpr unsigned kChildStyle = 0x46;
-constexpr unsigned kGridStyle = 0xa080046;
+// Each style spelt in named bits, and held to the value the window has always used.
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kWindowStyle == 0x47);
+constexpr unsigned kChildStyle = WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kChildStyle == 0x46);
+constexpr unsigned kGridStyle =
+    SGS_FOCUS_LEAVES_AT_ENDS | kListUnreadBit27 | kListUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kGridStyle == 0xa080046);
 constexpr unsigned kLabelAlign = DT_LEFT | DT_VCENTER;
 constexpr int kRowHeight = 40;
 constexpr int kScrollBarWidth = 8;
