@@ -3,7 +3,7 @@
 #include "calibration/solver.h"
 #include "calibration/texts.h"
 #include "calibration/touchtest.h"
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "common/appids.h"
 #include "lumo/button.h"
 #include "lumo/dc.h"
@@ -15,12 +15,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-constexpr unsigned kWindowStyle = 0x47;
-constexpr unsigned kLabelStyle = 0x46;
+// The window's and the hint's style, held to the values they have always had.
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kWindowStyle == 0x47);
+constexpr unsigned kLabelStyle = WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kLabelStyle == 0x46);
 constexpr unsigned kLabelAlign = DT_TOP | DT_CENTER | DT_WORDBREAK;
 constexpr unsigned kButtonStyle = WS_VISIBLE | WS_FOCUSABLE;
 constexpr unsigned kButtonAlign = DT_CENTER | DT_VCENTER;
@@ -40,22 +42,6 @@ constexpr int kFirstCrossStep = 100;  // pixels at once, then kCrossStepGrowth p
 constexpr int kCrossStepGrowth = 200;
 
 int s_currentCalibration[CAL_RECORD_INTS] = {1, 0, 0, 0, 1, 0, 1};
-
-// A GBK text as the layer draws it, or null when nothing comes out of the conversion.
-char* utf8Of(const char* gbk)
-{
-    int length = static_cast<int>(std::strlen(gbk));
-    return str2utf8(gbk, &length, CP_GBK);
-}
-
-template <class Control>
-void setGbkText(Control* control, const char* gbk)
-{
-    if (char* text = utf8Of(gbk)) {
-        control->setText(text, false);
-        std::free(text);
-    }
-}
 
 }  // namespace
 
@@ -78,7 +64,6 @@ TsCalibrateWnd::~TsCalibrateWnd()
         std::printf("============= calibrate fails done......\n");
         pointerCalibrationSet(CAL_CMD_DONE, s_currentCalibration);
     }
-    std::free(m_drawHint);
 }
 
 int TsCalibrateWnd::create()
@@ -99,7 +84,7 @@ int TsCalibrateWnd::create()
     m_hintLabel->setAlignFlag(kLabelAlign);
     m_hintLabel->setTextColor(kWhite);
     m_hintLabel->setFont(Font::getFont(LogFont("small", -1)));
-    setGbkText(m_hintLabel, TXT_CALTS_HINT);
+    setGbkText(*m_hintLabel, TXT_CALTS_HINT, false);
 
     Rect cancel = client;
     cancel.shrink((client.width() - 150) / 2, 0);
@@ -109,7 +94,7 @@ int TsCalibrateWnd::create()
     m_cancelBtn->create(this, cancel, kButtonStyle);
     m_cancelBtn->setTextColor(kBlack);
     m_cancelBtn->setAlignFlag(kButtonAlign);
-    setGbkText(m_cancelBtn, TXT_CALTS_CANCEL);
+    setGbkText(*m_cancelBtn, TXT_CALTS_CANCEL, false);
 
     Rect corners = client;
     corners.shrink(kTargetMargin, kTargetMargin);
@@ -187,7 +172,7 @@ void TsCalibrateWnd::fitSamples()
         pointerCalibrationSet(CAL_CMD_DONE, record);
         m_calibrated = true;
         m_item->setResult(RESULT_PASS);
-        m_drawHint = utf8Of(TXT_CALTS_DRAW_HINT);
+        m_drawHint = Utf8FromGbk(TXT_CALTS_DRAW_HINT);
         m_hintLabel->showWindow(false);
         restartEndTimer();
         invalidateRect();
@@ -292,13 +277,13 @@ int TsCalibrateWnd::onPaint()
         return 0;
     }
     dc.fillRect(client, kWhite);
-    if (m_drawHint) {
+    if (!m_drawHint.empty()) {
         Rect hint = client;
         hint.shrink(150, 0);
         hint.top = client.height() / 4;
         hint.bottom = hint.top + 60;
         dc.setTextColor(kDarkGreen);
-        dc.drawText(hint, m_drawHint, kDrawHintAlign);
+        dc.drawText(hint, m_drawHint.c_str(), kDrawHintAlign);
     }
     dc.setPenColor(kBlack);
     for (int x = client.left; x < client.right; x += kGridStep) dc.drawVLine(client.top, client.bottom - 1, x);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "calibration/touchdev.h"
+#include "charset/utf8fromgbk.h"
 #include "lumo/wnd.h"
 
 #include <cstdint>
@@ -81,7 +82,7 @@ private:
     Button* m_cancelBtn = nullptr;
     TestTouchScreen* m_item;
     int m_endTicks = 0;
-    char* m_drawHint = nullptr;  // malloc'd UTF-8
+    Utf8FromGbk m_drawHint;  // shown once the calibration is accepted
     int m_endTimer = 0;
 };
 

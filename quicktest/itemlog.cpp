@@ -1,11 +1,10 @@
 #include "quicktest/itemlog.h"
 
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "widgets/editlog.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 void ItemLog::Message(const char* format, ...)
 {
@@ -25,11 +24,6 @@ void ItemLog::Message(const char* format, ...)
 std::vector<std::string> ItemLog::lines() const
 {
     std::vector<std::string> converted;
-    for (const std::string& gbk : m_lines) {
-        int length = static_cast<int>(gbk.size());
-        char* utf8 = str2utf8(gbk.c_str(), &length, CP_GBK);
-        converted.emplace_back(utf8 ? std::string(utf8, length) : std::string());
-        std::free(utf8);
-    }
+    for (const std::string& gbk : m_lines) converted.emplace_back(Utf8FromGbk(gbk.c_str()).c_str());
     return converted;
 }

@@ -1,6 +1,6 @@
 #include "quicktest/quicktestwnd.h"
 
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "common/appids.h"
 #include "lumo/dc.h"
 #include "lumo/display.h"
@@ -14,10 +14,10 @@
 #include "widgets/qorbutton.h"
 #include "widgets/qoredit.h"
 #include "widgets/qorsmoothgrid.h"
+#include "widgets/unreadstylebits.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -33,12 +33,21 @@ constexpr Color kLightBlue = 0x971f;
 constexpr Color kThumbColor = 0xad55;
 constexpr Color kYellow = 0xffe0;     // the status line when the operator has to choose a row
 
-constexpr unsigned kWindowStyle = 0x47;
-constexpr unsigned kLabelStyle = 0x46;
-constexpr unsigned kSquareStyle = 0x6;
-constexpr unsigned kButtonStyle = 0x6;
-constexpr unsigned kGridStyle = 0xa080046;
-constexpr unsigned kLogStyle = 0x12480006;
+// Each style spelt in named bits, and held to the value the window has always used.
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kWindowStyle == 0x47);
+constexpr unsigned kLabelStyle = WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kLabelStyle == 0x46);
+constexpr unsigned kSquareStyle = WS_FOCUSABLE | WS_VISIBLE;
+static_assert(kSquareStyle == 0x6);
+constexpr unsigned kButtonStyle = WS_FOCUSABLE | WS_VISIBLE;
+static_assert(kButtonStyle == 0x6);
+constexpr unsigned kGridStyle =
+    SGS_FOCUS_LEAVES_AT_ENDS | kListUnreadBit27 | kListUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kGridStyle == 0xa080046);
+constexpr unsigned kLogStyle =
+    QorEdit::ES_OWN_BACKGROUND | kLogUnreadBit25 | kLogUnreadBit22 | kLogUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE;
+static_assert(kLogStyle == 0x12480006);
 constexpr unsigned kLeftAlign = DT_LEFT | DT_VCENTER;
 constexpr unsigned kCentreAlign = DT_CENTER | DT_VCENTER;
 
@@ -46,25 +55,17 @@ constexpr int kHeadHeight = 70;
 constexpr int kRowHeight = 40;
 constexpr int kTextSize = 128;  // composed texts
 
-// A malloc'd UTF-8 copy of a GBK text; null when it cannot be converted.
-char* toUtf8(const char* gbk)
-{
-    int length = static_cast<int>(std::strlen(gbk));
-    return str2utf8(gbk, &length, CP_GBK);
-}
-
 // "<name><separator><text>" of a UTF-8 name and a GBK constant; the constant alone without a name.
 // The constant is converted on its own first: converting a text that holds the UTF-8 name would read
 // the name as GBK and garble it. False when the constant cannot be converted.
 bool compose(char (&out)[kTextSize], const char* name, const char* separator, const char* gbk)
 {
-    char* text = toUtf8(gbk);
-    if (!text) return false;
+    const Utf8FromGbk text(gbk);
+    if (text.empty()) return false;
     if (name)
-        std::snprintf(out, sizeof out, "%s%s%s", name, separator, text);
+        std::snprintf(out, sizeof out, "%s%s%s", name, separator, text.c_str());
     else
-        std::snprintf(out, sizeof out, "%s", text);
-    std::free(text);
+        std::snprintf(out, sizeof out, "%s", text.c_str());
     return true;
 }
 
@@ -91,10 +92,7 @@ int QuickTestWnd::create()
     m_titleLabel = createLabel(Rect(0, 0, split, kHeadHeight), kLeftAlign);
     m_titleLabel->setBackColor(kBlue);
     m_titleLabel->setTextColor(kWhite);
-    if (char* title = toUtf8(TXT_TITLE)) {
-        m_titleLabel->setText(title, false);
-        std::free(title);
-    }
+    setGbkText(*m_titleLabel, TXT_TITLE, false);
 
     m_verdictLabel = createLabel(Rect(split, 0, w, kHeadHeight), kCentreAlign);
     m_verdictLabel->setBackColor(kLightBlue);
@@ -141,10 +139,7 @@ int QuickTestWnd::create()
         *entry.square = square;
         Label* text = createLabel(Rect(entry.x + 30, h - 45, entry.x + 80, h - 15), kLeftAlign);
         text->setTextColor(kWhite);
-        if (char* caption = toUtf8(entry.caption)) {
-            text->setText(caption, false);
-            std::free(caption);
-        }
+        setGbkText(*text, entry.caption, false);
         *entry.text = text;
     }
 
@@ -170,10 +165,7 @@ QorButton* QuickTestWnd::createButton(const Rect& rect, const char* gbkCaption)
     button->create(this, rect, kButtonStyle);
     button->setColor(kBlue, kLightBlue);
     button->setTextColor(kWhite, 0);
-    if (char* caption = toUtf8(gbkCaption)) {
-        button->setText(caption, false);
-        std::free(caption);
-    }
+    setGbkText(*button, gbkCaption, false);
     button->setAlignFlag(kCentreAlign);
     return button;
 }

@@ -1,17 +1,15 @@
 #include "testfun/lcd.h"
 
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "common/appids.h"
 #include "lumo/button.h"
 #include "lumo/dc.h"
 #include "lumo/display.h"
 #include "testfun/lcd_texts.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace {
-constexpr unsigned kWindowStyle = 0x47;
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kWindowStyle == 0x47);  // the value the picture has always used
 constexpr unsigned kButtonStyle = WS_VISIBLE | WS_FOCUSABLE;
 constexpr unsigned kButtonAlign = DT_CENTER | DT_VCENTER;
 constexpr int kButtonWidth = 200;
@@ -40,11 +38,7 @@ int ImageWnd::create()
     m_exitBtn->create(this, button, kButtonStyle);
     m_exitBtn->setTextColor(0);
     m_exitBtn->setAlignFlag(kButtonAlign);
-    int length = static_cast<int>(std::strlen(TXT_LCD_EXIT));
-    if (char* caption = str2utf8(TXT_LCD_EXIT, &length, CP_GBK)) {
-        m_exitBtn->setText(caption, false);
-        std::free(caption);
-    }
+    setGbkText(*m_exitBtn, TXT_LCD_EXIT, false);
     m_closeTimer = setTimer(kCloseMs);
     return result;
 }

@@ -2,6 +2,8 @@
 // that the quick test shows, runs and judges.
 #pragma once
 
+#include "charset/utf8fromgbk.h"
+
 // A sink for a test's progress lines. Each Message() is one line: a printf-style format and its
 // arguments, in GBK or ASCII. Text from outside (a file, a command's output) goes through "%s",
 // never as the format. Sinks are owned by their creators and never deleted through a Log pointer.
@@ -34,7 +36,7 @@ class TestItem {
 public:
     // `name` is the display name in GBK, non-empty; it is kept converted to UTF-8.
     TestItem(const char* name, bool autoRun);
-    virtual ~TestItem();
+    virtual ~TestItem() = default;
     TestItem(const TestItem&) = delete;
     TestItem& operator=(const TestItem&) = delete;
 
@@ -51,7 +53,7 @@ public:
 
 private:
     int m_result = RESULT_UNTESTED;
-    char* m_name = nullptr;  // malloc'd UTF-8
+    Utf8FromGbk m_name;
     bool m_autoRun;
     bool m_tested = false;
 };

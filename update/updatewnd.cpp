@@ -1,6 +1,6 @@
 #include "update/updatewnd.h"
 
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "common/appids.h"
 #include "lumo/dc.h"
 #include "lumo/display.h"
@@ -9,6 +9,7 @@
 #include "lumo/image.h"
 #include "lumo/inifile.h"
 #include "platform/shellcmd.h"
+#include "widgets/unreadstylebits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,19 +28,17 @@ constexpr Color kReportTextColor = 0xf800;  // percentage and information
 constexpr Color kWindowColor = 0x7baf;
 constexpr Color kThumbColor = 0xad55;
 
-constexpr unsigned kWindowStyle = 0x47;
-constexpr unsigned kChildStyle = 0x46;
-constexpr unsigned kGridStyle = 0xa080046;
+// Each style spelt in named bits, and held to the value the window has always used.
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kWindowStyle == 0x47);
+constexpr unsigned kChildStyle = WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kChildStyle == 0x46);
+constexpr unsigned kGridStyle =
+    SGS_FOCUS_LEAVES_AT_ENDS | kListUnreadBit27 | kListUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kGridStyle == 0xa080046);
 constexpr unsigned kLabelAlign = DT_LEFT | DT_VCENTER;
 constexpr int kRowHeight = 40;
 constexpr int kScrollBarWidth = 8;
-
-// A malloc'd UTF-8 copy of a GBK text; null when it cannot be converted (an empty text, or no memory).
-char* toUtf8(const char* gbk)
-{
-    int length = static_cast<int>(std::strlen(gbk));
-    return str2utf8(gbk, &length, CP_GBK);
-}
 
 }  // namespace
 
@@ -136,10 +135,10 @@ void UpdateWnd::onReport(int type, int number, const char* text)
 {
     switch (type) {
     case REPORT_LOG_LINE:
-        if (text) addLine(text);
+        addLine(text);
         break;
     case REPORT_TITLE:
-        if (text) setLabelText(*m_titleLabel, text);
+        setGbkText(*m_titleLabel, text, true);
         break;
     case REPORT_NUMBER:
         setPercent(number);
@@ -148,7 +147,7 @@ void UpdateWnd::onReport(int type, int number, const char* text)
         scheduleExit();
         break;
     case REPORT_INFO:
-        if (text) setLabelText(*m_infoLabel, text);
+        setGbkText(*m_infoLabel, text, true);
         break;
     default:
         break;
@@ -157,20 +156,13 @@ void UpdateWnd::onReport(int type, int number, const char* text)
 
 void UpdateWnd::addLine(const char* gbk)
 {
-    char* line = toUtf8(gbk);
-    if (!line) return;
-    // Lines stay for the whole run: give back the conversion's spare room.
-    if (char* fitted = static_cast<char*>(std::realloc(line, std::strlen(line) + 1))) line = fitted;
-    m_lines.push_back(line);
+    const Utf8FromGbk line(gbk);
+    if (line.empty()) return;
+    // Lines stay for the whole run, each in a buffer of its own size.
+    char* kept = strdup(line.c_str());
+    if (!kept) return;
+    m_lines.push_back(kept);
     m_grid->slideTo(m_lines.size() - 1, true, true);
-}
-
-void UpdateWnd::setLabelText(Label& label, const char* gbk)
-{
-    char* text = toUtf8(gbk);
-    if (!text) return;
-    label.setText(text, true);
-    std::free(text);
 }
 
 void UpdateWnd::setPercent(int percent)

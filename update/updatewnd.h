@@ -52,7 +52,6 @@ private:
     Label* createLabel(const Rect& rect, Color textColor, const char* fontName);
     void onReport(int type, int number, const char* text);
     void addLine(const char* gbk);
-    void setLabelText(Label& label, const char* gbk);
     void setPercent(int percent);
     void scheduleExit();
     void exitNow();

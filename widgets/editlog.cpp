@@ -1,12 +1,11 @@
 #include "widgets/editlog.h"
 
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "lumo/edit.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 // More lines than this bring the newest line to the bottom of the box.
@@ -33,10 +32,7 @@ void EditLog::Message(const char* format, ...)
     line[length++] = '\n';
     line[length] = '\0';
 
-    if (char* utf8 = str2utf8(line, &length, CP_GBK)) {
-        m_edit->replaceText(utf8);
-        std::free(utf8);
-    }
+    m_edit->replaceText(Utf8FromGbk(line).c_str());
     int first = 0, last = 0;
     m_edit->visibleLines(first, last);
     int count = m_edit->lineCount();

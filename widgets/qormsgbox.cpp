@@ -1,6 +1,6 @@
 #include "widgets/qormsgbox.h"
 
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "common/appids.h"
 #include "lumo/dc.h"
 #include "lumo/display.h"
@@ -11,9 +11,6 @@
 #include "platform/check.h"
 #include "widgets/qorbutton.h"
 #include "widgets/texts.h"
-
-#include <cstdlib>
-#include <cstring>
 
 static const char s_checkSource[] = "qormsgbox";
 
@@ -93,11 +90,7 @@ QorButton* PmpMsgBox::makeButton(const Rect& rect, const char* gbkCaption)
     QorButton* button = new QorButton;
     button->create(this, rect, kChildStyle);
     button->setTextColor(kTextColor, kPenColor);
-    int length = static_cast<int>(std::strlen(gbkCaption));
-    if (char* caption = str2utf8(gbkCaption, &length, CP_GBK)) {
-        button->setText(caption, false);
-        std::free(caption);
-    }
+    setGbkText(*button, gbkCaption, false);
     button->setAlignFlag(kButtonAlign);
     return button;
 }

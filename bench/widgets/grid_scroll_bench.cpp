@@ -13,6 +13,7 @@
 #include "lumo/guiapp.h"
 #include "lumo/guirt.h"
 #include "widgets/qorsmoothgrid.h"
+#include "widgets/unreadstylebits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,10 @@ namespace {
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 480;
 constexpr int kLines = 60;
+// The style the update window gives its list.
+constexpr unsigned kListStyle =
+    SGS_FOCUS_LEAVES_AT_ENDS | kListUnreadBit27 | kListUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kListStyle == 0x0A080046);
 
 // Draws its rows the way the update window draws its log lines.
 class LogScreen : public MainWndBase, public GridSupplier {
@@ -78,7 +83,7 @@ public:
         m_grid = grid;
         m_screen->m_grid = grid;
         const Rect list(0, 80, kScreenWidth, 390);
-        grid->create(m_screen, list, 0x0A080046);
+        grid->create(m_screen, list, kListStyle);
         grid->setSupplier(m_screen, false);
         grid->setRowCol(list.height() / 40, 1);
         grid->setScrollBarWidth(8);

@@ -247,7 +247,8 @@ TEST_F(QuickTestRun, PowerOffRunsPoweroffWhateverTheWindowIsDoing)
 
 TEST_F(QuickTestRun, AnAnswerClosesTheLcdPicture)
 {
-    start({{"LCD", kAsk, false, [] { (new MainWndBase)->create(Rect(0, 0, 800, 480), 0x5, WND_ID_PICTURE); }}});
+    start({{"LCD", kAsk, false,
+            [] { (new MainWndBase)->create(Rect(0, 0, 800, 480), WS_KEYBOARD | WS_VISIBLE, WND_ID_PICTURE); }}});
     advance(50);
     ASSERT_NE(gui.app().getWndById(WND_ID_PICTURE), nullptr);
     answer(false);

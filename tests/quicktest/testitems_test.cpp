@@ -4,7 +4,7 @@
 #include "stdout_capture.h"
 #include "temp_dir.h"
 
-#include "charset/charset.h"
+#include "charset/utf8fromgbk.h"
 #include "lumo/inifile.h"
 #include "quicktest/config.h"
 #include "quicktest/testitems.h"
@@ -13,8 +13,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -169,10 +167,7 @@ TEST_F(TestItemsTest, TheProgramsTableNamesEveryTestInTheOrderOfTheRun)
     ASSERT_EQ(table.count, std::size(expected));
     for (size_t i = 0; i < table.count; ++i) {
         EXPECT_STREQ(table.rows[i].key, expected[i].key);
-        int length = static_cast<int>(std::strlen(table.rows[i].name));
-        char* name = str2utf8(table.rows[i].name, &length, CP_GBK);
-        EXPECT_STREQ(name, expected[i].name);
-        std::free(name);
+        EXPECT_STREQ(Utf8FromGbk(table.rows[i].name).c_str(), expected[i].name);
     }
 }
 

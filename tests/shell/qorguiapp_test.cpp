@@ -17,6 +17,8 @@ using testsupport::GuiHarness;
 
 namespace {
 
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;  // as the screens' windows
+
 // The screen's main window: red, and it records its keys.
 class MainWindow : public MainWndBase {
 public:
@@ -45,7 +47,7 @@ class QorGuiAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        main->create(Rect(0, 0, 800, 480), 0x47, 101);
+        main->create(Rect(0, 0, 800, 480), kWindowStyle, 101);
         gui.settle();
     }
     GuiHarness<QorGuiApp> gui;
@@ -167,7 +169,7 @@ TEST_F(QorGuiAppTest, TheLoadingWindowPaintsItsTextOnce)
 
     // Covered and uncovered: it does not draw its text again.
     MainWindow* cover = new MainWindow;
-    cover->create(Rect(0, 0, 800, 480), 0x47, 3);
+    cover->create(Rect(0, 0, 800, 480), kWindowStyle, 3);
     gui.settle();
     cover->destroy();
     gui.settle();

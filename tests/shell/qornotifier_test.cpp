@@ -33,6 +33,8 @@ using testsupport::StdoutCapture;
 
 namespace {
 
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;  // as the screens' windows
+
 struct Parsed {
     int result;
     int type;
@@ -82,7 +84,7 @@ protected:
     ReportWindow& openWindow101()
     {
         auto* wnd = new ReportWindow;
-        wnd->create(Rect(0, 0, 800, 480), 0x47, 101);
+        wnd->create(Rect(0, 0, 800, 480), kWindowStyle, 101);
         return *wnd;
     }
     // Sends, then lets the loop take it; the socket holds only a few datagrams at a time.
@@ -346,7 +348,7 @@ TEST_F(NotifierTest, PrintedDatagramsHaveTheirControlCharactersEscaped)
 // quick test window reads only the numbers) must not leak one per datagram.
 TEST_F(NotifierTest, DatagramsToAWindowThatIgnoresThemLeakNothing)
 {
-    (new MainWndBase)->create(Rect(0, 0, 800, 480), 0x47, 101);
+    (new MainWndBase)->create(Rect(0, 0, 800, 480), kWindowStyle, 101);
     StdoutCapture quiet;
     const std::string line = "1@" + std::string(900, 'x');
     auto flood = [&] {

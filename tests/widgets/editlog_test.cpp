@@ -8,6 +8,7 @@
 #include "lumo/keys.h"
 #include "widgets/editlog.h"
 #include "widgets/qoredit.h"
+#include "widgets/unreadstylebits.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,10 @@ namespace {
 
 constexpr Color kLogBackground = 0xdedb;
 constexpr Color kLogText = 0x5acb;
-constexpr unsigned kLogStyle = 0x12480006;  // as the quick test creates its log box
+// As the quick test creates its log box.
+constexpr unsigned kLogStyle =
+    QorEdit::ES_OWN_BACKGROUND | kLogUnreadBit25 | kLogUnreadBit22 | kLogUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE;
+static_assert(kLogStyle == 0x12480006);
 
 std::vector<int> s_chars;
 

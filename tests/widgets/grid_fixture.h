@@ -6,6 +6,7 @@
 
 #include "lumo/dc.h"
 #include "widgets/qorsmoothgrid.h"
+#include "widgets/unreadstylebits.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ constexpr Color kSelectedColor = 0xdedb;
 constexpr Color kFrameColor = 0xf81f;
 constexpr Color kEmptyColor = 0x0010;
 // The style both windows give their grids.
-constexpr unsigned kWindowsStyle = 0x0A080046;
+constexpr unsigned kWindowsStyle =
+    SGS_FOCUS_LEAVES_AT_ENDS | kListUnreadBit27 | kListUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
+static_assert(kWindowsStyle == 0x0A080046);
 
 struct DrawCall {
     Rect rect;

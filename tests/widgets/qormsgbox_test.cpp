@@ -29,6 +29,7 @@ constexpr unsigned kNotice = PmpMsgBox::MB_NOTICE;
 constexpr unsigned kNoOnly = 0x20000 | PmpMsgBox::MB_NO_ONLY;
 constexpr unsigned kNoStyleBit = 0x20000;
 constexpr int kYes = 110, kNo = 111;  // the quick test's confirmation answers
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;  // as the screens' windows
 
 // The quick test window's stand-in: the whole screen, and the commands it receives.
 class Owner : public MainWndBase {
@@ -80,7 +81,7 @@ class MsgBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        owner->create(Rect(0, 0, 800, 480), 0x47, 101);
+        owner->create(Rect(0, 0, 800, 480), kWindowStyle, 101);
         gui.settle();
     }
 
@@ -248,7 +249,7 @@ TEST_F(MsgBoxTest, WithoutAnOwnerOrWithAnOwnerThatIsGoneAnswersGoNowhere)
     // Its owner is deleted, or only destroyed, while the box is up: the answer is dropped (under the
     // sanitizers, a message to the deleted window would fail the test).
     auto* gone = new Owner;
-    gone->create(Rect(0, 0, 800, 480), 0x47, 102);
+    gone->create(Rect(0, 0, 800, 480), kWindowStyle, 102);
     gone->setAutoDelete(true);
     box = show(kQuestion, "?", gone);
     gone->destroy();
@@ -257,7 +258,7 @@ TEST_F(MsgBoxTest, WithoutAnOwnerOrWithAnOwnerThatIsGoneAnswersGoNowhere)
     EXPECT_FALSE(isUp(box));
 
     auto* destroyed = new Owner;
-    destroyed->create(Rect(0, 0, 800, 480), 0x47, 102);
+    destroyed->create(Rect(0, 0, 800, 480), kWindowStyle, 102);
     destroyed->setAutoDelete(true);
     box = show(kQuestion, "?", destroyed);
     destroyed->destroy();

@@ -17,6 +17,8 @@ namespace {
 constexpr Color kParentColor = 0x7baf;
 constexpr Color kTrack = QorProgressWnd::kTrackColor;
 constexpr Color kFill = QorProgressWnd::kFillColor;
+constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;  // as the screens' windows
+constexpr unsigned kChildStyle = WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;  // as the update screen's bar
 
 class Parent : public MainWndBase {
 public:
@@ -32,8 +34,8 @@ class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        parent->create(Rect(0, 0, 800, 480), 0x47, 101);
-        bar->create(parent, Rect(20, 410, 720, 434), 0x46);
+        parent->create(Rect(0, 0, 800, 480), kWindowStyle, 101);
+        bar->create(parent, Rect(20, 410, 720, 434), kChildStyle);
         bar->setStep(10);
         gui.settle();
     }
@@ -120,7 +122,7 @@ TEST_F(ProgressTest, IgnoresBadRangesAndSteps)
 TEST_F(ProgressTest, ALowBarSaysSoAndStillPaints)
 {
     auto* low = new QorProgressWnd;
-    low->create(parent, Rect(20, 100, 720, 108), 0x46);
+    low->create(parent, Rect(20, 100, 720, 108), kChildStyle);
     testsupport::StdoutCapture captured;
     gui.settle();
     EXPECT_EQ(captured.finish(), "[QorProgressWnd] ClientRect heigh < 10\n");
