@@ -11,6 +11,7 @@
 #include "quicktest/window_texts.h"
 #include "platform/shellcmd.h"
 #include "widgets/editlog.h"
+#include "widgets/listscreen.h"
 #include "widgets/qorbutton.h"
 #include "widgets/qoredit.h"
 #include "widgets/qorsmoothgrid.h"
@@ -21,16 +22,14 @@
 
 namespace {
 
-constexpr Color kWindowColor = 0x7baf;
+using listscreen::kWindowColor;
 constexpr Color kWhite = 0xffff;
-constexpr Color kOddRowColor = 0xf7be;
-constexpr Color kLightGrey = 0xdedb;  // log background, current row, row separator
+constexpr Color kLightGrey = 0xdedb;  // log background
 constexpr Color kDarkGrey = 0x5acb;   // untested names, log text
 constexpr Color kGreen = 0x5d82;
 constexpr Color kRed = 0xf800;
 constexpr Color kBlue = 0x5d5d;
 constexpr Color kLightBlue = 0x971f;
-constexpr Color kThumbColor = 0xad55;
 constexpr Color kYellow = 0xffe0;     // the status line when the operator has to choose a row
 
 // Each style spelt in named bits, and held to the value the window has always used.
@@ -52,7 +51,7 @@ constexpr unsigned kLeftAlign = DT_LEFT | DT_VCENTER;
 constexpr unsigned kCentreAlign = DT_CENTER | DT_VCENTER;
 
 constexpr int kHeadHeight = 70;
-constexpr int kRowHeight = 40;
+constexpr listscreen::ListLook kListLook{10, 12, 3};  // scrollbar width, cell margin, text inset
 constexpr int kTextSize = 128;  // composed texts
 
 // "<name><separator><text>" of a UTF-8 name and a GBK constant; the constant alone without a name.
@@ -99,17 +98,7 @@ int QuickTestWnd::create()
     m_verdictLabel->setFont(Font::getFont(LogFont("large", -1)));
 
     Rect list(0, kHeadHeight, split, h - 100);
-    m_grid = new QorSmoothGrid;
-    m_grid->create(this, list, kGridStyle);
-    m_grid->setSupplier(this, false);
-    m_grid->setRowCol((h - 170) / kRowHeight, 1);
-    m_grid->setScrollBarWidth(10);
-    m_grid->setScrollBarColor(kWhite, kThumbColor);
-    Rect cells = list;
-    cells.shrink(12, 8);
-    m_grid->wndToClient(cells);
-    m_grid->setWorkRegion(cells);
-    m_grid->showWindow(true);
+    m_grid = kListLook.createGrid(this, list, kGridStyle, this);
 
     m_logEdit = new QorEdit;
     m_logEdit->create(this, Rect(split, kHeadHeight, w, h - 100), kLogStyle);
@@ -177,29 +166,15 @@ int QuickTestWnd::getItemCount() { return m_run.count(); }
 int QuickTestWnd::drawItem(DC& dc, const Rect& rc, int index, unsigned state)
 {
     if (index < 0 || index >= m_run.count()) return 0;
-    // A white frame around the row's own colour: each pixel of the cell painted once.
-    dc.setPenColor(kWhite);
-    dc.drawRect(rc);
-    Rect inner = rc;
-    inner.shrink(1, 1);
-    if (state & GIS_SELECTED) {
-        dc.fillRect(inner, kLightGrey);
-    } else {
-        dc.fillRect(inner, index % 2 == 0 ? kWhite : kOddRowColor);
-        dc.setPenColor(kLightGrey);
-        dc.drawLine(inner.left, inner.bottom - 2, inner.right, inner.bottom);
-    }
     const int result = m_run.shownResult(index);
-    dc.setTextColor(result == RESULT_PASS ? kGreen : result == RESULT_FAIL ? kRed : kDarkGrey);
-    Rect text = rc;
-    text.shrink(3, 3);
-    dc.drawText(text, m_run.item(index).getName(), kLeftAlign, -1);
+    const Color textColor = result == RESULT_PASS ? kGreen : result == RESULT_FAIL ? kRed : kDarkGrey;
+    kListLook.drawRow(dc, rc, index, state & GIS_SELECTED, m_run.item(index).getName(), textColor);
     return 0;
 }
 
 int QuickTestWnd::onDrawBackground(DC& dc, const Rect& rect, WndBase* wnd)
 {
-    dc.fillRect(rect, wnd == m_grid ? kWhite : wnd == m_logEdit ? kLightGrey : kWindowColor);
+    dc.fillRect(rect, wnd == m_grid ? listscreen::kListColor : wnd == m_logEdit ? kLightGrey : kWindowColor);
     return 0;
 }
 

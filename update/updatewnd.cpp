@@ -9,6 +9,7 @@
 #include "lumo/image.h"
 #include "lumo/inifile.h"
 #include "platform/shellcmd.h"
+#include "widgets/listscreen.h"
 #include "widgets/unreadstylebits.h"
 
 #include <cstdio>
@@ -18,15 +19,12 @@
 
 namespace {
 
+using listscreen::kWindowColor;
 constexpr Color kHeadColor = 0x192b;
 constexpr Color kWhite = 0xffff;
-constexpr Color kOddRowColor = 0xf7be;
-constexpr Color kCurrentRowColor = 0xdedb;  // also the row separator
 constexpr Color kCurrentTextColor = 0x339;
 constexpr Color kRowTextColor = 0x5acb;
 constexpr Color kReportTextColor = 0xf800;  // percentage and information
-constexpr Color kWindowColor = 0x7baf;
-constexpr Color kThumbColor = 0xad55;
 
 // Each style spelt in named bits, and held to the value the window has always used.
 constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
@@ -37,8 +35,7 @@ constexpr unsigned kGridStyle =
     SGS_FOCUS_LEAVES_AT_ENDS | kListUnreadBit27 | kListUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
 static_assert(kGridStyle == 0xa080046);
 constexpr unsigned kLabelAlign = DT_LEFT | DT_VCENTER;
-constexpr int kRowHeight = 40;
-constexpr int kScrollBarWidth = 8;
+constexpr listscreen::ListLook kListLook{8, 10, 5};  // scrollbar width, cell margin, text inset
 
 }  // namespace
 
@@ -65,17 +62,7 @@ int UpdateWnd::create()
     m_headRect = Rect(0, 0, w, m_logoRect.bottom);
 
     Rect list(0, m_logoRect.bottom, w, h - 90);
-    m_grid = new QorSmoothGrid;
-    m_grid->create(this, list, kGridStyle);
-    m_grid->setSupplier(this, false);
-    m_grid->setRowCol(list.height() / kRowHeight, 1);
-    m_grid->setScrollBarWidth(kScrollBarWidth);
-    m_grid->setScrollBarColor(kWhite, kThumbColor);
-    Rect cells = list;
-    cells.shrink(10, 8);
-    m_grid->wndToClient(cells);
-    m_grid->setWorkRegion(cells);
-    m_grid->showWindow(true);
+    m_grid = kListLook.createGrid(this, list, kGridStyle, this);
     m_grid->setFont(Font::getFont(LogFont("small", -1)));
 
     m_progress = new QorProgressWnd;
@@ -101,7 +88,7 @@ void UpdateWnd::loadLogo(int screenHeight)
     m_logo.reset(ImageMan::load(path));
     if (!m_logo) return;
     // A logo so tall that the list would have no row left is not shown: the list needs its cells.
-    if (m_logo->height() > screenHeight - 90 - kRowHeight) {
+    if (m_logo->height() > screenHeight - 90 - listscreen::kRowHeight) {
         std::printf("[UpdateWnd] logo %s is too tall for the screen, not shown\n", path);
         m_logo.reset();
         return;
@@ -222,7 +209,7 @@ int UpdateWnd::onPaint()
 
 int UpdateWnd::onDrawBackground(DC& dc, const Rect& rect, WndBase* wnd)
 {
-    dc.fillRect(rect, wnd == m_grid ? kWhite : kWindowColor);
+    dc.fillRect(rect, wnd == m_grid ? listscreen::kListColor : kWindowColor);
     return 0;
 }
 
@@ -231,22 +218,7 @@ int UpdateWnd::getItemCount() { return m_lines.size(); }
 int UpdateWnd::drawItem(DC& dc, const Rect& rc, int index, unsigned state)
 {
     if (index < 0 || index >= m_lines.size()) return 0;
-    // A white frame around the row's own colour: each pixel of the cell painted once.
-    dc.setPenColor(kWhite);
-    dc.drawRect(rc);
-    Rect inner = rc;
-    inner.shrink(1, 1);
-    if (state & GIS_SELECTED) {
-        dc.fillRect(inner, kCurrentRowColor);
-        dc.setTextColor(kCurrentTextColor);
-    } else {
-        dc.fillRect(inner, index % 2 == 0 ? kWhite : kOddRowColor);
-        dc.setPenColor(kCurrentRowColor);
-        dc.drawLine(inner.left, inner.bottom - 2, inner.right, inner.bottom);
-        dc.setTextColor(kRowTextColor);
-    }
-    Rect textRect = rc;
-    textRect.shrink(5, 3);
-    dc.drawText(textRect, m_lines[index], kLabelAlign, -1);
+    const bool current = state & GIS_SELECTED;
+    kListLook.drawRow(dc, rc, index, current, m_lines[index], current ? kCurrentTextColor : kRowTextColor);
     return 0;
 }

@@ -21,16 +21,6 @@ constexpr int kFrameStartPercent = 25;
 constexpr int kTapSlop = 9;
 constexpr int kTapMaxMs = 299;
 
-// Where the gesture in progress began. There is one finger, so one record serves every grid.
-struct GestureStart {
-    int x = 0;
-    int y = 0;
-    uint32_t time = 0;
-    int posX = 0;
-    int posY = 0;
-};
-GestureStart s_gesture;
-
 // 0 when the content fits the page, else limited to 0 .. content - page.
 int clampToAxis(int value, int content, int page)
 {
@@ -49,6 +39,15 @@ bool easeToward(int& pos, int target)
     }
     return false;
 }
+
+// The arrow keys that step back and on in one direction.
+struct Arrows {
+    int back;
+    int on;
+};
+// From line to line, and from cell to cell within a line.
+Arrows alongArrows(const SlideAxis& axis) { return {axis.along(VK_Left, VK_Up), axis.along(VK_Right, VK_Down)}; }
+Arrows acrossArrows(const SlideAxis& axis) { return {axis.across(VK_Left, VK_Up), axis.across(VK_Right, VK_Down)}; }
 
 }  // namespace
 
@@ -69,7 +68,7 @@ int QorSmoothGrid::create(WndBase* parent, const Rect& rect, unsigned style)
     if (result != 0) return result;
     // onPaint covers the client area: the background around the cells, and the cells.
     setPaintsAll(true);
-    m_scrollBar.setGeometry(m_workRegion, m_scrollBarWidth, isHorizontal());
+    m_scrollBar.setGeometry(m_workRegion, m_scrollBarWidth, axis().horizontal());
     return 0;
 }
 
@@ -127,18 +126,14 @@ void QorSmoothGrid::updateGridSize()
 
 void QorSmoothGrid::indexToRowCol(int index, int& row, int& col) const
 {
-    if (isHorizontal()) {
-        col = index / m_rows;
-        row = index % m_rows;
-    } else {
-        row = index / m_cols;
-        col = index % m_cols;
-    }
+    const Point cell = axis().point(index / lineLength(), index % lineLength());
+    col = cell.x;
+    row = cell.y;
 }
 
 int QorSmoothGrid::indexFromRowCol(int row, int col) const
 {
-    return isHorizontal() ? col * m_rows + row : row * m_cols + col;
+    return axis().along(col, row) * lineLength() + axis().across(col, row);
 }
 
 int QorSmoothGrid::point2Index(int x, int y) const
@@ -148,28 +143,22 @@ int QorSmoothGrid::point2Index(int x, int y) const
     // Beside the cells (margins, scrollbar) there is no item: an unbounded column there would name
     // an item of the next line.
     if (!m_workRegion.ptInRect(x, y)) return -1;
-    if (isHorizontal()) {
-        int col = (x - m_workRegion.left + m_posX) / m_itemWidth;
-        int row = (y - m_workRegion.top) / m_itemHeight;
-        return col * m_rows + row;
-    }
-    int row = (y - m_workRegion.top + m_posY) / m_itemHeight;
-    int col = (x - m_workRegion.left) / m_itemWidth;
-    return row * m_cols + col;
+    const SlideAxis a = axis();
+    const int dx = x - m_workRegion.left;
+    const int dy = y - m_workRegion.top;
+    const int line = (a.along(dx, dy) + m_pos) / a.along(cellSize());
+    const int place = a.across(dx, dy) / a.across(cellSize());
+    return line * lineLength() + place;
 }
 
 void QorSmoothGrid::getItemRect(int index, Rect& rect) const
 {
+    const SlideAxis a = axis();
     const int k = index - m_firstItem;
-    int left, top;
-    if (isHorizontal()) {
-        top = m_workRegion.top + (k % m_rows) * m_itemHeight;
-        left = m_workRegion.left + m_firstColVisible - m_itemWidth + (k / m_rows) * m_itemWidth;
-    } else {
-        left = m_workRegion.left + (k % m_cols) * m_itemWidth;
-        top = m_workRegion.top + m_firstRowVisible - m_itemHeight + (k / m_cols) * m_itemHeight;
-    }
-    rect = Rect(left, top, left + m_itemWidth, top + m_itemHeight);
+    const int cell = a.along(cellSize());
+    const Point origin = a.point(a.start(m_workRegion) + m_firstLineVisible - cell + (k / lineLength()) * cell,
+                                 a.acrossStart(m_workRegion) + (k % lineLength()) * a.across(cellSize()));
+    rect = Rect(origin.x, origin.y, origin.x + m_itemWidth, origin.y + m_itemHeight);
 }
 
 void QorSmoothGrid::getVisibleRange(int& first, int& last) const
@@ -189,19 +178,15 @@ void QorSmoothGrid::updateItemPos()
     updateGridSize();
     // The items may have become fewer since the offsets were set: bring the view back inside the
     // content before looking at it.
-    m_posX = clampX(m_posX);
-    m_targetX = clampX(m_targetX);
-    m_posY = clampY(m_posY);
-    m_targetY = clampY(m_targetY);
+    m_pos = clampOffset(m_pos);
+    m_target = clampOffset(m_target);
 
-    const bool horizontal = isHorizontal();
     const int line = lineLength();
-    const int cell = horizontal ? m_itemWidth : m_itemHeight;
-    const int page = horizontal ? m_pageWidth : m_pageHeight;
-    const int pos = horizontal ? m_posX : m_posY;
-    m_firstItem = line * (pos / cell);
-    (horizontal ? m_firstColVisible : m_firstRowVisible) = cell - pos % cell;
-    m_visibleCount = line * ((page + cell - 1) / cell) + (pos % cell != 0 ? line : 0);
+    const int cell = axis().along(cellSize());
+    const int page = axis().along(pageSize());
+    m_firstItem = line * (m_pos / cell);
+    m_firstLineVisible = cell - m_pos % cell;
+    m_visibleCount = line * ((page + cell - 1) / cell) + (m_pos % cell != 0 ? line : 0);
     m_lastItem = m_firstItem + m_visibleCount - 1;
     // The slots the view may show: whole lines, at least one page.
     const int count = std::max((countItems() + line - 1) / line * line, itemsPerPage());
@@ -227,7 +212,7 @@ int QorSmoothGrid::onPaint()
         dc.fillRect(client, 0);
     }
     updateItemPos();
-    m_shownPos = isHorizontal() ? m_posX : m_posY;
+    m_shownPos = m_pos;
 
     // The paint region is in screen coordinates.
     Rect clientOnScreen = client;
@@ -314,9 +299,10 @@ int QorSmoothGrid::postNotifyMsg(int code, int param) { return WndBase::postNoti
 
 // ---- Scrolling
 
-int QorSmoothGrid::clampX(int x) const { return clampToAxis(x, m_contentWidth, m_pageWidth); }
-
-int QorSmoothGrid::clampY(int y) const { return clampToAxis(y, m_contentHeight, m_pageHeight); }
+int QorSmoothGrid::clampOffset(int pos) const
+{
+    return clampToAxis(pos, axis().along(contentSize()), axis().along(pageSize()));
+}
 
 Rect QorSmoothGrid::movingArea() const
 {
@@ -324,10 +310,8 @@ Rect QorSmoothGrid::movingArea() const
     getClientRect(client);
     Rect area = m_workRegion.intersect(client);
     if (m_scrollBarWidth > 0) {
-        if (isHorizontal())
-            area.bottom = std::min(area.bottom, client.bottom - m_scrollBarWidth);
-        else
-            area.right = std::min(area.right, client.right - m_scrollBarWidth);
+        int& farEdge = axis().acrossEnd(area);
+        farEdge = std::min(farEdge, axis().acrossEnd(client) - m_scrollBarWidth);
     }
     return area;
 }
@@ -341,16 +325,10 @@ Rect QorSmoothGrid::movingArea() const
 void QorSmoothGrid::showScrollPos()
 {
     updateItemPos();
-    const int pos = isHorizontal() ? m_posX : m_posY;
-    const int shift = m_shownPos - pos;
-    m_shownPos = pos;
+    const Point shift = axis().point(m_shownPos - m_pos, 0);
+    m_shownPos = m_pos;
     const Rect moving = movingArea();
-    if (shift != 0) {
-        if (isHorizontal())
-            scrollWindow(shift, 0, moving);
-        else
-            scrollWindow(0, shift, moving);
-    }
+    if (shift.x != 0 || shift.y != 0) scrollWindow(shift.x, shift.y, moving);
     Rect client;
     getClientRect(client);
     Region around(client);
@@ -358,20 +336,21 @@ void QorSmoothGrid::showScrollPos()
     for (const Rect& part : around.rects()) invalidateRect(&part);
 }
 
+void QorSmoothGrid::postScrollPos() { postNotifyMsg(axis().along(SGN_SCROLLED_X, SGN_SCROLLED_Y), m_pos); }
+
 void QorSmoothGrid::jumpToTarget()
 {
-    m_posX = m_targetX;
-    m_posY = m_targetY;
-    postMoveMessage(true, true);
+    m_pos = m_target;
+    // A jump posts both offsets, the horizontal one first; the one across the axis is always 0.
+    const Point pos = scrollPos();
+    postNotifyMsg(SGN_SCROLLED_X, pos.x);
+    postNotifyMsg(SGN_SCROLLED_Y, pos.y);
     invalidateRect();
 }
 
 void QorSmoothGrid::slideTo(int x, int y, bool immediate)
 {
-    if (isHorizontal())
-        m_targetX = clampX(x);
-    else
-        m_targetY = clampY(y);
+    m_target = clampOffset(axis().along(x, y));
     if (immediate) jumpToTarget();
     keepSliding();
 }
@@ -380,20 +359,10 @@ void QorSmoothGrid::slideTo(int index, bool immediate, bool select)
 {
     if (index < 0 || index >= countItems()) return;
     updateGridSize();
-    if (isHorizontal())
-        m_targetX = clampX((index / m_rows) * m_itemWidth);
-    else
-        m_targetY = clampY((index / m_cols) * m_itemHeight);
+    m_target = clampOffset((index / lineLength()) * axis().along(cellSize()));
     if (select) m_selected = index;
     if (immediate) jumpToTarget();
     keepSliding();
-}
-
-int QorSmoothGrid::postMoveMessage(bool horizontal, bool vertical)
-{
-    if (horizontal) postNotifyMsg(SGN_SCROLLED_X, m_posX);
-    if (vertical) postNotifyMsg(SGN_SCROLLED_Y, m_posY);
-    return 0;
 }
 
 int QorSmoothGrid::onTimer(int id)
@@ -407,8 +376,7 @@ int QorSmoothGrid::onTimer(int id)
         stopScrollTimer();
         return 0;
     }
-    if (easeToward(m_posY, m_targetY)) postMoveMessage(false, true);
-    if (easeToward(m_posX, m_targetX)) postMoveMessage(true, false);
+    if (easeToward(m_pos, m_target)) postScrollPos();
     showScrollPos();
     if (!isSliding()) stopScrollTimer();
     return 0;
@@ -432,14 +400,9 @@ void QorSmoothGrid::moveSelectBox()
 
 int QorSmoothGrid::getMoveDirection(int from, int to) const
 {
-    const bool horizontal = isHorizontal();
     const bool acrossLines = std::abs(from - to) % lineLength() == 0;
-    if (from < to) {
-        if (acrossLines) return horizontal ? VK_Right : VK_Down;
-        return horizontal ? VK_Down : VK_Right;
-    }
-    if (acrossLines) return horizontal ? VK_Left : VK_Up;
-    return horizontal ? VK_Up : VK_Left;
+    const Arrows arrows = acrossLines ? alongArrows(axis()) : acrossArrows(axis());
+    return from < to ? arrows.on : arrows.back;
 }
 
 int QorSmoothGrid::drawMoveBox(DC& dc)
@@ -509,7 +472,7 @@ int QorSmoothGrid::onCellsMouseEvent(int x, int y, unsigned kind)
 {
     switch (kind) {
     case MOUSE_PRESS: {
-        s_gesture = GestureStart{x, y, millisec_tick(), m_posX, m_posY};
+        m_gesture = GestureStart{Point{x, y}, millisec_tick(), m_pos};
         m_dragging = true;
         const int index = point2Index(x, y);
         if (!m_selectionLocked && index >= 0 && index < countItems()) {
@@ -520,13 +483,8 @@ int QorSmoothGrid::onCellsMouseEvent(int x, int y, unsigned kind)
     }
     case MOUSE_MOVE:
         if (m_dragging && m_pageWidth <= m_contentWidth && m_pageHeight <= m_contentHeight) {
-            if (isHorizontal()) {
-                m_posX = clampX(s_gesture.posX - (x - s_gesture.x));
-                postMoveMessage(true, false);
-            } else {
-                m_posY = clampY(s_gesture.posY - (y - s_gesture.y));
-                postMoveMessage(false, true);
-            }
+            m_pos = clampOffset(m_gesture.pos - axis().along(x - m_gesture.at.x, y - m_gesture.at.y));
+            postScrollPos();
             showScrollPos();
             return 0;
         }
@@ -544,10 +502,10 @@ void QorSmoothGrid::endCellsGesture(int x, int y)
 {
     m_dragging = false;
     m_barDragging = false;
-    const int dx = x - s_gesture.x;
-    const int dy = y - s_gesture.y;
+    const int dx = x - m_gesture.at.x;
+    const int dy = y - m_gesture.at.y;
     // The tick wraps; the difference of two ticks does not.
-    const int dt = static_cast<int32_t>(millisec_tick() - s_gesture.time);
+    const int dt = static_cast<int32_t>(millisec_tick() - m_gesture.time);
     if (std::abs(dx) <= kTapSlop && std::abs(dy) <= kTapSlop && dt <= kTapMaxMs) {
         const int index = point2Index(x, y);
         if (!m_selectionLocked && index >= 0 && index < countItems()) {
@@ -557,45 +515,34 @@ void QorSmoothGrid::endCellsGesture(int x, int y)
         }
     } else if (dt > 0) {
         // Keep going for a second at the gesture's average speed; the scroll timer eases there.
-        if (isHorizontal())
-            m_targetX = clampX(m_posX - dx * 1000 / dt);
-        else
-            m_targetY = clampY(m_posY - dy * 1000 / dt);
+        m_target = clampOffset(m_pos - axis().along(dx, dy) * 1000 / dt);
     }
     keepSliding();
 }
 
 int QorSmoothGrid::onBarMouseEvent(int x, int y, unsigned kind)
 {
-    const bool horizontal = isHorizontal();
+    const SlideAxis a = axis();
     const int count = countItems();
     const int pages = pageCount(count);
     switch (kind) {
     case MOUSE_PRESS: {
         m_barDragging = true;
-        const int page = m_scrollBar.pt2Index(x, y, pages, false, horizontal);
+        const int page = m_scrollBar.pt2Index(x, y, pages, false, a.horizontal());
         const int first = std::min(page * itemsPerPage(), count - 1);
         if (first >= 0) {
             if (!m_selectionLocked) m_selected = first;
-            if (horizontal)
-                m_targetX = m_posX = clampX(page * m_pageWidth);
-            else
-                m_targetY = m_posY = clampY(page * m_pageHeight);
+            m_target = m_pos = clampOffset(page * a.along(pageSize()));
             invalidateRect();
             sendNotifyMsg(SGN_SELECTION_MOVED, 0);
         }
         break;
     }
     case MOUSE_MOVE: {
-        const bool longerThanPage = horizontal ? m_contentWidth > m_pageWidth : m_contentHeight > m_pageHeight;
-        if (m_barDragging && m_pageWidth <= m_contentWidth && m_pageHeight <= m_contentHeight && longerThanPage) {
-            if (horizontal) {
-                m_targetX = m_posX = clampX(m_scrollBar.getPos(x, m_contentWidth - m_pageWidth, pages, true));
-                postMoveMessage(true, false);
-            } else {
-                m_targetY = m_posY = clampY(m_scrollBar.getPos(y, m_contentHeight - m_pageHeight, pages, false));
-                postMoveMessage(false, true);
-            }
+        const int range = a.along(contentSize()) - a.along(pageSize());
+        if (m_barDragging && m_pageWidth <= m_contentWidth && m_pageHeight <= m_contentHeight && range > 0) {
+            m_target = m_pos = clampOffset(m_scrollBar.getPos(a.along(x, y), range, pages, a.horizontal()));
+            postScrollPos();
             showScrollPos();
             return 0;
         }
@@ -618,7 +565,7 @@ void QorSmoothGrid::setScrollBarWidth(int width)
     m_scrollBarWidth = width;
     Rect client;
     getClientRect(client);
-    m_scrollBar.setGeometry(client, width, isHorizontal());
+    m_scrollBar.setGeometry(client, width, axis().horizontal());
 }
 
 void QorSmoothGrid::setScrollBarColor(unsigned short track, unsigned short thumb)
@@ -639,45 +586,34 @@ int QorSmoothGrid::updateScrollbar(DC& dc)
 
 void QorSmoothGrid::drawPlainScrollBar(DC& dc)
 {
-    const bool horizontal = isHorizontal();
-    const int page = horizontal ? m_pageWidth : m_pageHeight;
-    const int content = horizontal ? m_contentWidth : m_contentHeight;
+    const SlideAxis a = axis();
+    const int page = a.along(pageSize());
+    const int content = a.along(contentSize());
     if (page >= content) return;
     Rect strip;
     getClientRect(strip);
-    const int span = horizontal ? strip.width() : strip.height();
-    if (horizontal)
-        strip.top = strip.bottom - m_scrollBarWidth;
-    else
-        strip.left = strip.right - m_scrollBarWidth;
+    const int span = a.length(strip);
+    a.acrossStart(strip) = a.acrossEnd(strip) - m_scrollBarWidth;
     dc.fillRect(strip, m_trackColor);
 
     const int thumbLength = span * page / content;
     // 64 bits: the offset of a long list times the track overflows an int.
-    const int shift = static_cast<int>(static_cast<int64_t>(horizontal ? m_posX : m_posY) * (span - thumbLength) /
-                                       (content - page));
+    const int shift = static_cast<int>(static_cast<int64_t>(m_pos) * (span - thumbLength) / (content - page));
     Rect thumb = strip;
-    if (horizontal) {
-        thumb.right = thumb.left + thumbLength;
-        thumb.offset(shift, 0);
-    } else {
-        thumb.bottom = thumb.top + thumbLength;
-        thumb.offset(0, shift);
-    }
+    a.end(thumb) = a.start(thumb) + thumbLength;
+    a.offset(thumb, shift);
     dc.fillRect(thumb, m_thumbColor);
 }
 
 void QorSmoothGrid::drawTouchScrollBar(DC& dc)
 {
-    const bool horizontal = isHorizontal();
-    const int page = horizontal ? m_pageWidth : m_pageHeight;
-    const int content = horizontal ? m_contentWidth : m_contentHeight;
+    const SlideAxis a = axis();
+    const int page = a.along(pageSize());
+    const int content = a.along(contentSize());
     if (content <= page) return;
-    const Rect thumb = m_scrollBar.getBarRect(horizontal ? m_posX : m_posY, content - page, pageCount(countItems()),
-                                              horizontal, true);
+    const Rect thumb = m_scrollBar.getBarRect(m_pos, content - page, pageCount(countItems()), a.horizontal(), true);
     const Rect& track = m_scrollBar.barRect();
-    const bool shorter = horizontal ? thumb.width() < track.width() : thumb.height() < track.height();
-    if (!shorter) return;
+    if (a.length(thumb) >= a.length(track)) return;
     dc.fillRect(track, m_thumbColor);
     dc.fillRect(thumb, m_trackColor);
 }
@@ -688,43 +624,34 @@ bool QorSmoothGrid::needMoveFocus(int key)
 {
     const int itemCount = countItems();
     KIOSKER_CHECK(itemCount > 0);
-    const bool horizontal = isHorizontal();
     const int line = lineLength();
     const int s = m_selected;
-    // Keys to the previous and next cell of a line, and to the previous and next line.
-    const int inLineBack = horizontal ? VK_Up : VK_Left;
-    const int inLineOn = horizontal ? VK_Down : VK_Right;
-    const int lineBack = horizontal ? VK_Left : VK_Up;
-    const int lineOn = horizontal ? VK_Right : VK_Down;
-    if (key == inLineBack && s % line == 0) return true;
-    if (key == inLineOn && (s % line == line - 1 || s >= itemCount - 1)) return true;
+    const Arrows inLine = acrossArrows(axis());
+    const Arrows lines = alongArrows(axis());
+    if (key == inLine.back && s % line == 0) return true;
+    if (key == inLine.on && (s % line == line - 1 || s >= itemCount - 1)) return true;
     if (isStyle(SGS_FOCUS_LEAVES_AT_ENDS) && !isStyle(SGS_WRAP)) {
-        if (key == lineBack && s < line) return true;
-        if (key == lineOn && s >= itemCount - itemCount % line) return true;
+        if (key == lines.back && s < line) return true;
+        if (key == lines.on && s >= itemCount - itemCount % line) return true;
     }
     return false;
 }
 
 bool QorSmoothGrid::keyStep(int key, int& step) const
 {
-    const bool horizontal = isHorizontal();
-    const int line = lineLength();
-    switch (key) {
-    case VK_Right:
-        step = horizontal ? line : 1;
-        return true;
-    case VK_Left:
-        step = horizontal ? -line : -1;
-        return true;
-    case VK_Up:
-        step = horizontal ? -1 : -line;
-        return true;
-    case VK_Down:
-        step = horizontal ? 1 : line;
-        return true;
-    default:
+    const Arrows lines = alongArrows(axis());
+    const Arrows inLine = acrossArrows(axis());
+    if (key == lines.on)
+        step = lineLength();
+    else if (key == lines.back)
+        step = -lineLength();
+    else if (key == inLine.on)
+        step = 1;
+    else if (key == inLine.back)
+        step = -1;
+    else
         return false;
-    }
+    return true;
 }
 
 int QorSmoothGrid::wrapIndex(int index, int count) const
@@ -818,12 +745,9 @@ int QorSmoothGrid::setCurrentFocusIndex(int index)
 
 void QorSmoothGrid::resetPos()
 {
-    m_posX = m_posY = m_targetX = m_targetY = 0;
+    m_pos = m_target = 0;
     updateItemPos();
-    if (isHorizontal())
-        postNotifyMsg(SGN_SCROLLED_X, m_posX);
-    else
-        postNotifyMsg(SGN_SCROLLED_Y, m_posY);
+    postScrollPos();
     invalidateRect();
 }
 

@@ -14,6 +14,9 @@
 #include "lumo/wnd.h"
 #include "widgets/gridsupplier.h"
 #include "widgets/qorsmoothscrollbar.h"
+#include "widgets/slideaxis.h"
+
+#include <cstdint>
 
 class DC;
 class Region;
@@ -122,8 +125,8 @@ public:
 
     // The view as it stands, for those who look at it: the scroll offsets and where they ease to,
     // the cells' area and size, the touch scrollbar's geometry.
-    Point scrollPos() const { return Point{m_posX, m_posY}; }
-    Point scrollTarget() const { return Point{m_targetX, m_targetY}; }
+    Point scrollPos() const { return axis().point(m_pos, 0); }
+    Point scrollTarget() const { return axis().point(m_target, 0); }
     const Rect& workRegion() const { return m_workRegion; }
     Size cellSize() const { return Size{m_itemWidth, m_itemHeight}; }
     const QorSmoothScrollBar& scrollBar() const { return m_scrollBar; }
@@ -133,8 +136,6 @@ protected:
     int doDrawItem(int index, DC& dc, const Region* clip);
     // Without a context: marks the cell for repainting; with one: draws it now.
     void invalidateItem(int index, DC* dc);
-    // Posts the offsets that are asked for. Returns 0.
-    int postMoveMessage(bool horizontal, bool vertical);
     // The way the selection frame travels from one item to the other, as a VK_ arrow code.
     int getMoveDirection(int from, int to) const;
     int drawMoveBox(DC& dc);
@@ -152,18 +153,17 @@ protected:
     int m_firstItem = 0;
     int m_lastItem = -1;
     int m_visibleCount = 0;
-    int m_firstColVisible = 0;
+    // How much of the first line in view shows, along the axis.
+    int m_firstLineVisible = 0;
     int m_pageWidth = 0;
     int m_contentWidth = 0;
-    int m_firstRowVisible = 0;
     int m_pageHeight = 0;
     int m_contentHeight = 0;
     GridSupplier* m_supplier = nullptr;
     bool m_ownSupplier = true;
-    int m_posX = 0;
-    int m_targetX = 0;
-    int m_posY = 0;
-    int m_targetY = 0;
+    // The scroll offset along the axis, and where it eases to; across the axis the view never moves.
+    int m_pos = 0;
+    int m_target = 0;
     bool m_dragging = false;
     bool m_barDragging = false;
     int m_scrollTimer = 0;
@@ -179,21 +179,35 @@ protected:
     unsigned short m_thumbColor = 0x0969;
 
 private:
+    // Where the touch gesture in progress began: the point, the time and the scroll offset then.
+    struct GestureStart {
+        Point at;
+        uint32_t time = 0;
+        int pos = 0;
+    };
+
     bool m_scrollPaused = false;  // onActivate(false)
     bool m_selectionLocked = false;
-    // The scroll offset along the layout's axis that the grid's pixels on the screen show.
+    // The scroll offset that the grid's pixels on the screen show.
     int m_shownPos = 0;
-    bool isHorizontal() const { return isStyle(SGS_HORIZONTAL); }
-    int lineLength() const { return isHorizontal() ? m_rows : m_cols; }
+    GestureStart m_gesture;
+    // The one place that reads the orientation: everything else slides along this axis.
+    SlideAxis axis() const { return SlideAxis(isStyle(SGS_HORIZONTAL)); }
+    // A line runs across the axis.
+    int lineLength() const { return axis().across(m_cols, m_rows); }
     int itemsPerPage() const { return m_rows * m_cols; }
     // Pages for the touch scrollbar: one more than the full pages.
     int pageCount(int count) const { return (count + itemsPerPage()) / itemsPerPage(); }
-    bool isSliding() const { return m_posX != m_targetX || m_posY != m_targetY; }
+    Size pageSize() const { return Size{m_pageWidth, m_pageHeight}; }
+    Size contentSize() const { return Size{m_contentWidth, m_contentHeight}; }
+    bool isSliding() const { return m_pos != m_target; }
     void keepSliding();
     void stopScrollTimer();
     int countItems() const;
-    int clampX(int x) const;
-    int clampY(int y) const;
+    // Limits an offset along the axis to the content.
+    int clampOffset(int pos) const;
+    // Posts the offset along the axis.
+    void postScrollPos();
     void jumpToTarget();
     // The offsets changed: what stays in view moves on the screen, the rest is repainted.
     void showScrollPos();

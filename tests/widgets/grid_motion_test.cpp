@@ -136,6 +136,35 @@ TEST_F(GridTest, FlickCarriesTheViewOnAtItsSpeedForASecond)
     EXPECT_EQ(grid->scrollPos().y, 280);
 }
 
+// Each grid keeps its own gesture: points handed to two grids in turn, as a window that passes its
+// pointer events on to its lists would, drag and flick each by its own finger's travel and time.
+TEST_F(GridTest, InterleavedGesturesOnTwoGridsStayApart)
+{
+    makeGrid(37);
+    auto* other = new QorSmoothGrid;
+    ASSERT_EQ(other->create(host, Rect(450, kTop, 450 + kWidth, kTop + kHeight), kWindowsStyle), 0);
+    other->setSupplier(new RecordingSupplier(37), true);
+    other->setRowCol(5, 1);
+    other->setWorkRegion(Rect(10, 5, 310, 208));
+    gui.settle();
+
+    // Client coordinates, each grid its own.
+    grid->onMouseEvent(160, 100, MOUSE_PRESS);
+    gui.advance(50);
+    other->onMouseEvent(160, 180, MOUSE_PRESS);
+    gui.advance(50);
+    grid->onMouseEvent(160, 60, MOUSE_MOVE);
+    other->onMouseEvent(160, 100, MOUSE_MOVE);
+    EXPECT_EQ(grid->scrollPos().y, 40);
+    EXPECT_EQ(other->scrollPos().y, 80);
+    grid->onMouseEvent(160, 60, MOUSE_RELEASE);
+    gui.advance(50);
+    other->onMouseEvent(160, 100, MOUSE_RELEASE);
+    // 40 pixels in 100 ms carry 400 more; 80 pixels in 100 ms, 800 more.
+    EXPECT_EQ(grid->scrollTarget().y, 440);
+    EXPECT_EQ(other->scrollTarget().y, 880);
+}
+
 TEST_F(GridTest, LongPressIsNeitherTapNorFlick)
 {
     makeGrid(12);
