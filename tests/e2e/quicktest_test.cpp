@@ -3,6 +3,7 @@
 // while the question waits, and a run of the board's real items that ends in the all-passed verdict.
 #include "autorun_client.h"
 #include "process.h"
+#include "screen_layout.h"
 #include "temp_dir.h"
 
 #include "lumo/image.h"
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 
+using namespace testsupport::screen;
 using testsupport::AutorunClient;
 using testsupport::Process;
 using testsupport::TempDir;
@@ -24,28 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr Color kWindowColor = 0x7baf;
-constexpr Color kWhite = 0xffff;
-constexpr Color kOddRow = 0xf7be;
-constexpr Color kLightGrey = 0xdedb;
-constexpr Color kDarkGrey = 0x5acb;
-constexpr Color kGreen = 0x5d82;
-constexpr Color kRed = 0xf800;
-constexpr Color kBlue = 0x5d5d;
-constexpr Color kLightBlue = 0x971f;
-constexpr Color kBoxColor = 0x8c71;
-
-int countColor(const Bitmap& shot, const Rect& area, Color color)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x) count += shot.pixel(x, y) == color;
-    return count;
-}
-
-// Row i of the list on an 800 x 480 screen: the cells fill (12, 78) - (308, 372), 42 pixels a row.
-Rect row(int i) { return Rect(12, 78 + 42 * i, 308, 120 + 42 * i); }
 
 class QuickTest : public ::testing::Test {
 protected:
@@ -103,7 +83,7 @@ TEST_F(QuickTest, TheDemonstrationItemsRunUpToTheFirstQuestionInTheLayoutOfTheDe
     EXPECT_GT(countColor(*screen, Rect(0, 0, 320, 70), kWhite), 200);
     EXPECT_EQ(screen->pixel(322, 2), kLightBlue);
     EXPECT_EQ(screen->pixel(797, 67), kLightBlue);
-    EXPECT_GT(countColor(*screen, Rect(320, 0, 800, 70), kRed), 300);
+    EXPECT_GT(countColor(*screen, kVerdict, kRed), 300);
 
     // The list: test1 green, test2 red, the second test2 (the current row, light grey) and the two
     // after it dark grey; rows alternate white and near-white; the list's ground is white.
@@ -130,7 +110,7 @@ TEST_F(QuickTest, TheDemonstrationItemsRunUpToTheFirstQuestionInTheLayoutOfTheDe
     EXPECT_EQ(countColor(*screen, Rect(320, 160, 800, 380), kDarkGrey), 0);
 
     // The status label "test2:" in white, and the window's grey around it.
-    EXPECT_GT(countColor(*screen, Rect(10, 385, 310, 425), kWhite), 30);
+    EXPECT_GT(countColor(*screen, kStatus, kWhite), 30);
     EXPECT_EQ(screen->pixel(5, 400), kWindowColor);
 
     // The legend: grey, green and red squares, each with its white caption.
@@ -207,8 +187,8 @@ TEST_F(QuickTest, ARunOfItemsThatAllPassEndsInTheAllPassedVerdict)
         EXPECT_GT(countColor(*screen, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
         EXPECT_EQ(countColor(*screen, row(i), kRed), 0) << "row " << i;
     }
-    EXPECT_GT(countColor(*screen, Rect(320, 0, 800, 70), kGreen), 300);
-    EXPECT_EQ(countColor(*screen, Rect(320, 0, 800, 70), kRed), 0);
+    EXPECT_GT(countColor(*screen, kVerdict, kGreen), 300);
+    EXPECT_EQ(countColor(*screen, kVerdict, kRed), 0);
     EXPECT_EQ(screen->pixel(400, 160), kBoxColor);
     EXPECT_GT(countColor(*screen, Rect(250, 160, 550, 260), kWhite), 300);
     EXPECT_FALSE(fs::exists(tools.file("poweroff-ran")));
