@@ -27,6 +27,7 @@
 namespace simtest {
 
 using namespace testsupport::screen;
+using testsupport::colourCount;
 using testsupport::countOf;
 using testsupport::Process;
 using testsupport::TempDir;

@@ -77,7 +77,7 @@ Color nameColour(const Bitmap& shot, int index, int offset)
     const int top = rowTop(index, offset);
     const Rect text(15, top + 3, 220, top + kRowHeight - 3);
     for (Color c : {kGreen, kRed, kDarkGrey})
-        if (countColor(shot, text, c) > 15) return c;
+        if (colourCount(shot, text, c) > 15) return c;
     return 0;
 }
 
@@ -89,7 +89,7 @@ int selectedRow(const Bitmap& shot, int offset)
     return -1;
 }
 
-bool statusIs(const Bitmap& shot, Color color) { return countColor(shot, kStatus, color) > 20; }
+bool statusIs(const Bitmap& shot, Color color) { return colourCount(shot, kStatus, color) > 20; }
 
 // Why a still screen is still: a box waits for the operator, a test shows its own screen (the
 // calibration, the LCD's bands), the verdict is up, or the status line says failed or not judged.

@@ -26,6 +26,7 @@
 #include <vector>
 
 using namespace testsupport::screen;
+using testsupport::colourCount;
 using testsupport::countOf;
 using testsupport::Process;
 using testsupport::TempDir;
@@ -289,7 +290,7 @@ TEST_F(SimWindow, APersonRunsTheWholeQuickTestInTheWindow)
     stroke.insert(stroke.end(), {"mouseup", "1"});
     std::thread drag([&] { xdotool(stroke); });
     auto drawing = waitForWindow("calibration-drawing", [](const Bitmap& shot) {
-        return countColor(shot, Rect(100, 296, 700, 305), kStrokeBlue) > 500;
+        return colourCount(shot, Rect(100, 296, 700, 305), kStrokeBlue) > 500;
     });
     drag.join();
     ASSERT_TRUE(drawing);
@@ -310,7 +311,7 @@ TEST_F(SimWindow, APersonRunsTheWholeQuickTestInTheWindow)
     });
     ASSERT_TRUE(bands);
     for (int band = 0; band < 5; ++band)
-        EXPECT_EQ(countColor(*bands, Rect(0, band * 96, 200, band * 96 + 96), kBands[band]), 200 * 96) << band;
+        EXPECT_EQ(colourCount(*bands, Rect(0, band * 96, 200, band * 96 + 96), kBands[band]), 200 * 96) << band;
     expectWindowShowsSnapshot("lcd-bands");
     answerYes(8, "test_lcd", "lcd-question");
     answerYes(9, "test_audio", "audio-question");
@@ -323,7 +324,7 @@ TEST_F(SimWindow, APersonRunsTheWholeQuickTestInTheWindow)
     auto verdict = waitForWindow("all-passed", allPassedShown);
     ASSERT_TRUE(verdict);
     for (int i = 0; i < 7; ++i)
-        EXPECT_GT(countColor(*verdict, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
+        EXPECT_GT(colourCount(*verdict, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
     expectWindowShowsSnapshot("all-passed");
     ASSERT_TRUE(waitUntil([&] { return results().find("\"verdict\":\"passed\"") != std::string::npos; }))
         << results();

@@ -24,6 +24,7 @@
 
 using namespace testsupport::screen;
 using testsupport::AutorunClient;
+using testsupport::colourCount;
 using testsupport::countOf;
 using testsupport::Process;
 using testsupport::TempDir;
@@ -96,17 +97,17 @@ TEST_F(UpdateScreen, ShowsTheReportsInTheLayoutOfTheDevice)
     // The header band, with the title in white from x = 120 on (no logo here).
     EXPECT_EQ(screen->pixel(50, 40), kHeadColor);
     EXPECT_EQ(screen->pixel(799, 2), kHeadColor);
-    EXPECT_EQ(countColor(*screen, Rect(0, 0, 120, 80), kWhite), 0);
-    EXPECT_GT(countColor(*screen, Rect(120, 0, 260, 80), kWhite), 150);
-    EXPECT_EQ(countColor(*screen, Rect(400, 0, 800, 80), kWhite), 0);
+    EXPECT_EQ(colourCount(*screen, Rect(0, 0, 120, 80), kWhite), 0);
+    EXPECT_GT(colourCount(*screen, Rect(120, 0, 260, 80), kWhite), 150);
+    EXPECT_EQ(colourCount(*screen, Rect(400, 0, 800, 80), kWhite), 0);
 
     // List rows of 42 pixels from y = 88: white, near-white, and the current (last) one in grey
     // with blue text; below them the list's white background.
     EXPECT_EQ(screen->pixel(785, 88 + 20), kWhite);
     EXPECT_EQ(screen->pixel(785, 130 + 20), kOddRow);
     EXPECT_EQ(screen->pixel(785, 172 + 20), kLightGrey);
-    EXPECT_GT(countColor(*screen, Rect(15, 172, 300, 214), 0x339), 20);
-    EXPECT_GT(countColor(*screen, Rect(15, 88, 300, 130), kDarkGrey), 20);
+    EXPECT_GT(colourCount(*screen, Rect(15, 172, 300, 214), 0x339), 20);
+    EXPECT_GT(colourCount(*screen, Rect(15, 88, 300, 130), kDarkGrey), 20);
     EXPECT_EQ(screen->pixel(785, 214 + 20), kWhite);
     EXPECT_EQ(screen->pixel(5, 85), kWhite);
 
@@ -118,9 +119,9 @@ TEST_F(UpdateScreen, ShowsTheReportsInTheLayoutOfTheDevice)
     EXPECT_EQ(screen->pixel(20, 412), kWindowColor);
 
     // The percentage and the information in red on the window's grey.
-    EXPECT_GT(countColor(*screen, Rect(730, 410, 800, 434), kRed), 10);
+    EXPECT_GT(colourCount(*screen, Rect(730, 410, 800, 434), kRed), 10);
     EXPECT_EQ(screen->pixel(799, 411), kWindowColor);
-    EXPECT_GT(countColor(*screen, Rect(20, 434, 720, 464), kRed), 50);
+    EXPECT_GT(colourCount(*screen, Rect(20, 434, 720, 464), kRed), 50);
     EXPECT_EQ(screen->pixel(400, 472), kWindowColor);
 
     // The end: status 0, the socket file gone, the screen black.

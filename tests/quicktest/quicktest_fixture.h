@@ -172,7 +172,7 @@ protected:
     }
 
     // How many pixels of `color` lie in `area` of the screen.
-    int pixelsOf(const Rect& area, Color color) { return countColor(gui.frame(), area, color); }
+    int pixelsOf(const Rect& area, Color color) { return testsupport::colourCount(gui.frame(), area, color); }
     // The colour of the status label's or the verdict's text: green, red or white, whichever shows.
     Color textColour(const Label& label)
     {

@@ -2,6 +2,8 @@
 // touches, and what a picture of the screen says.
 #pragma once
 
+#include "pixels.h"
+
 #include "lumo/bitmap.h"
 
 namespace testsupport::screen {
@@ -41,20 +43,12 @@ inline const Rect kStatus(10, 385, 310, 425);
 // The calibration's five targets, in the order it shows them.
 constexpr Point kCalibrationTargets[5] = {{50, 50}, {750, 50}, {750, 430}, {50, 430}, {400, 240}};
 
-inline int countColor(const Bitmap& shot, const Rect& area, Color color)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x) count += shot.pixel(x, y) == color;
-    return count;
-}
-
 // A message box over the middle of the screen.
 inline bool boxUp(const Bitmap& shot) { return shot.pixel(400, 165) == kBoxColor && shot.pixel(260, 300) == kBoxColor; }
 // The verdict in green or red, none of the other.
 inline bool verdictIs(const Bitmap& shot, Color color)
 {
-    return countColor(shot, kVerdict, color) > 300 && countColor(shot, kVerdict, color == kRed ? kGreen : kRed) == 0;
+    return colourCount(shot, kVerdict, color) > 300 && colourCount(shot, kVerdict, color == kRed ? kGreen : kRed) == 0;
 }
 inline bool allPassedShown(const Bitmap& shot) { return verdictIs(shot, kGreen) && boxUp(shot); }
 inline bool failureVerdictShown(const Bitmap& shot) { return verdictIs(shot, kRed) && boxUp(shot); }
