@@ -2,6 +2,7 @@
 // threshold, the fit handed to the driver, the drawing phase and its end, cancel, rejected fits,
 // driver failures, and many runs in a row.
 #include "gui_harness.h"
+#include "recording_window.h"
 #include "stdout_capture.h"
 #include "touch_driver_fixture.h"
 #include "widget_pixels.h"
@@ -40,17 +41,6 @@ constexpr Color kMagenta = 0xF81F;
 constexpr Color kBlue = 0x001F;
 constexpr Color kButtonFace = 0xDEDB;
 
-// The quick test window's stand-in: counts the test-finished messages.
-class MainWindow : public MainWndBase {
-public:
-    int handleMessage(LUMOMessage& msg) override
-    {
-        if (msg.id == MSG_AUTORUN && msg.param1 == REPORT_NUMBER) ++finished;
-        return MainWndBase::handleMessage(msg);
-    }
-    int finished = 0;
-};
-
 // The smallest rectangle holding every pixel inside `area` that is not `color`.
 Rect boundsNotOf(const Bitmap& frame, const Rect& area, Color color)
 {
@@ -70,7 +60,7 @@ protected:
     {
         W = gui.frame().width();
         H = gui.frame().height();
-        mainWindow = new MainWindow;
+        mainWindow = new testsupport::RecordingWindow;
         mainWindow->create(Rect(0, 0, W, H), WS_VISIBLE, WND_ID_MAIN);
         gui.settle();
     }
@@ -149,13 +139,21 @@ protected:
     }
 
     bool timersPending() { return gui.rt().msgLoop().msUntilNextTimer() >= 0; }
+    // The test-finished messages that the quick test window's stand-in received.
+    int finished() const
+    {
+        int count = 0;
+        for (const auto& report : mainWindow->reports) count += report.type == REPORT_NUMBER;
+        return count;
+    }
 
     fake::FakeTouchDriver& driver() { return *node.driver; }
 
     TouchDriverNode node;
     TestTouchScreen item{"calts"};
     testsupport::GuiHarness<> gui;
-    MainWindow* mainWindow = nullptr;
+    // The quick test window's stand-in.
+    testsupport::RecordingWindow* mainWindow = nullptr;
     int W = 0;
     int H = 0;
 };
@@ -278,13 +276,13 @@ TEST_F(CalibrationWindow, FiveGoodTouchesGiveTheDriverTheSolversRecordAndEndAfte
     // Nothing drawn: the window closes 4 s after the fit and says so once.
     gui.advance(3999);
     EXPECT_TRUE(windowOpen());
-    EXPECT_EQ(mainWindow->finished, 0);
+    EXPECT_EQ(finished(), 0);
     testsupport::StdoutCapture end;
     gui.advance(1);
     EXPECT_FALSE(windowOpen());
-    EXPECT_EQ(mainWindow->finished, 1);
+    EXPECT_EQ(finished(), 1);
     gui.advance(10000);
-    EXPECT_EQ(mainWindow->finished, 1);
+    EXPECT_EQ(finished(), 1);
     EXPECT_FALSE(timersPending());
     // Accepted: the driver keeps the new record.
     EXPECT_EQ(end.finish(), "");
@@ -338,7 +336,7 @@ TEST_F(CalibrationWindow, TheDrawingPhaseShowsTheGridAndStrokesUntilTheWipe)
     EXPECT_TRUE(windowOpen());
     gui.advance(1);
     EXPECT_FALSE(windowOpen());
-    EXPECT_EQ(mainWindow->finished, 1);
+    EXPECT_EQ(finished(), 1);
     EXPECT_EQ(item.getResult(), RESULT_PASS);
 }
 
@@ -361,7 +359,7 @@ TEST_F(CalibrationWindow, CancelGivesTheDriverBackThePreviousRecord)
     gui.tap(cancel.x, cancel.y);
     EXPECT_FALSE(windowOpen());
     EXPECT_EQ(item.getResult(), RESULT_FAIL);
-    EXPECT_EQ(mainWindow->finished, 2);
+    EXPECT_EQ(finished(), 2);
     EXPECT_EQ(out.finish(), "============= calibrate fails done......\n[--I] CAL_DONE......\n");
     EXPECT_EQ(driver().requests().back().request, CAL_DONE);
     EXPECT_EQ(driver().record(), previous);
@@ -374,7 +372,7 @@ TEST_F(CalibrationWindow, CancelGivesTheDriverBackThePreviousRecord)
     gui.tap(cancel.x, cancel.y);
     EXPECT_FALSE(windowOpen());
     EXPECT_EQ(item.getResult(), RESULT_PASS);
-    EXPECT_EQ(mainWindow->finished, 3);
+    EXPECT_EQ(finished(), 3);
     EXPECT_EQ(driver().record(), accepted);
     EXPECT_EQ(driver().requests().back().request, CAL_DONE);
     EXPECT_EQ(driver().records(CAL_DONE).size(), 3u);
@@ -404,7 +402,7 @@ TEST_F(CalibrationWindow, ThreeRejectedFitsFailTheTest)
     touchAll(offTarget);
     EXPECT_FALSE(windowOpen());
     EXPECT_EQ(item.getResult(), RESULT_FAIL);
-    EXPECT_EQ(mainWindow->finished, 1);
+    EXPECT_EQ(finished(), 1);
     EXPECT_NE(out.finish().find("exceeds calibration threshold 10 \n============= calibrate fails done......\n"),
               std::string::npos);
     EXPECT_EQ(driver().records(CAL_DONE), std::vector<Record>{previous});
@@ -454,7 +452,7 @@ TEST_F(CalibrationWindow, ADozenCalibrationsKeepOneDescriptor)
     }
     EXPECT_EQ(node.kernel.openCount(), open);
     EXPECT_EQ(driver().openFlags().size(), 1u);
-    EXPECT_EQ(mainWindow->finished, 13);
+    EXPECT_EQ(finished(), 13);
 }
 
 TEST_F(LargeCalibrationWindow, TheCrossStopsWhenTheFitIsAcceptedWhileItSlides)

@@ -3,6 +3,7 @@
 // while the question waits, and a run of the board's real items that ends in the all-passed verdict.
 #include "autorun_client.h"
 #include "process.h"
+#include "screen_layout.h"
 #include "temp_dir.h"
 
 #include "lumo/image.h"
@@ -16,7 +17,9 @@
 #include <string>
 #include <thread>
 
+using namespace testsupport::screen;
 using testsupport::AutorunClient;
+using testsupport::colourCount;
 using testsupport::Process;
 using testsupport::TempDir;
 
@@ -24,28 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr Color kWindowColor = 0x7baf;
-constexpr Color kWhite = 0xffff;
-constexpr Color kOddRow = 0xf7be;
-constexpr Color kLightGrey = 0xdedb;
-constexpr Color kDarkGrey = 0x5acb;
-constexpr Color kGreen = 0x5d82;
-constexpr Color kRed = 0xf800;
-constexpr Color kBlue = 0x5d5d;
-constexpr Color kLightBlue = 0x971f;
-constexpr Color kBoxColor = 0x8c71;
-
-int countColor(const Bitmap& shot, const Rect& area, Color color)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x) count += shot.pixel(x, y) == color;
-    return count;
-}
-
-// Row i of the list on an 800 x 480 screen: the cells fill (12, 78) - (308, 372), 42 pixels a row.
-Rect row(int i) { return Rect(12, 78 + 42 * i, 308, 120 + 42 * i); }
 
 class QuickTest : public ::testing::Test {
 protected:
@@ -100,10 +81,10 @@ TEST_F(QuickTest, TheDemonstrationItemsRunUpToTheFirstQuestionInTheLayoutOfTheDe
 
     // The title, white on blue, and the verdict of test2's failure, red on light blue.
     EXPECT_EQ(screen->pixel(2, 2), kBlue);
-    EXPECT_GT(countColor(*screen, Rect(0, 0, 320, 70), kWhite), 200);
+    EXPECT_GT(colourCount(*screen, Rect(0, 0, 320, 70), kWhite), 200);
     EXPECT_EQ(screen->pixel(322, 2), kLightBlue);
     EXPECT_EQ(screen->pixel(797, 67), kLightBlue);
-    EXPECT_GT(countColor(*screen, Rect(320, 0, 800, 70), kRed), 300);
+    EXPECT_GT(colourCount(*screen, kVerdict, kRed), 300);
 
     // The list: test1 green, test2 red, the second test2 (the current row, light grey) and the two
     // after it dark grey; rows alternate white and near-white; the list's ground is white.
@@ -114,10 +95,10 @@ TEST_F(QuickTest, TheDemonstrationItemsRunUpToTheFirstQuestionInTheLayoutOfTheDe
     for (int i = 0; i < 5; ++i) {
         const Rect r = row(i);
         EXPECT_EQ(screen->pixel(200, r.top + 6), rows[i].ground) << "row " << i;
-        EXPECT_GT(countColor(*screen, Rect(r.left, r.top, 150, r.bottom), rows[i].name), 30) << "row " << i;
+        EXPECT_GT(colourCount(*screen, Rect(r.left, r.top, 150, r.bottom), rows[i].name), 30) << "row " << i;
         for (Color other : {kGreen, kRed, kDarkGrey}) {
             if (other == rows[i].name) continue;
-            EXPECT_EQ(countColor(*screen, r, other), 0) << "row " << i;
+            EXPECT_EQ(colourCount(*screen, r, other), 0) << "row " << i;
         }
     }
     EXPECT_EQ(screen->pixel(5, 75), kWhite);
@@ -126,19 +107,19 @@ TEST_F(QuickTest, TheDemonstrationItemsRunUpToTheFirstQuestionInTheLayoutOfTheDe
 
     // The log area with test2's three lines in dark grey.
     EXPECT_EQ(screen->pixel(790, 372), kLightGrey);
-    EXPECT_GT(countColor(*screen, Rect(320, 70, 560, 150), kDarkGrey), 300);
-    EXPECT_EQ(countColor(*screen, Rect(320, 160, 800, 380), kDarkGrey), 0);
+    EXPECT_GT(colourCount(*screen, Rect(320, 70, 560, 150), kDarkGrey), 300);
+    EXPECT_EQ(colourCount(*screen, Rect(320, 160, 800, 380), kDarkGrey), 0);
 
     // The status label "test2:" in white, and the window's grey around it.
-    EXPECT_GT(countColor(*screen, Rect(10, 385, 310, 425), kWhite), 30);
+    EXPECT_GT(colourCount(*screen, kStatus, kWhite), 30);
     EXPECT_EQ(screen->pixel(5, 400), kWindowColor);
 
     // The legend: grey, green and red squares, each with its white caption.
     const Color squares[] = {kDarkGrey, kGreen, kRed};
     for (int i = 0; i < 3; ++i) {
         const int x = 10 + 90 * i;
-        EXPECT_EQ(countColor(*screen, Rect(x, 435, x + 30, 465), squares[i]), 900) << i;
-        EXPECT_GT(countColor(*screen, Rect(x + 30, 435, x + 80, 465), kWhite), 30) << i;
+        EXPECT_EQ(colourCount(*screen, Rect(x, 435, x + 30, 465), squares[i]), 900) << i;
+        EXPECT_GT(colourCount(*screen, Rect(x + 30, 435, x + 80, 465), kWhite), 30) << i;
     }
     EXPECT_EQ(screen->pixel(10, 434), kWindowColor);
 
@@ -146,7 +127,7 @@ TEST_F(QuickTest, TheDemonstrationItemsRunUpToTheFirstQuestionInTheLayoutOfTheDe
     for (int left : {470, 650}) {
         EXPECT_EQ(screen->pixel(left, 420), kBlue);
         EXPECT_EQ(screen->pixel(left + 119, 459), kBlue);
-        EXPECT_GT(countColor(*screen, Rect(left, 420, left + 120, 460), kWhite), 50);
+        EXPECT_GT(colourCount(*screen, Rect(left, 420, left + 120, 460), kWhite), 50);
         EXPECT_EQ(screen->pixel(left - 1, 440), kWindowColor);
     }
 
@@ -156,8 +137,8 @@ TEST_F(QuickTest, TheDemonstrationItemsRunUpToTheFirstQuestionInTheLayoutOfTheDe
     EXPECT_EQ(screen->pixel(400, 324), kBlue);
     EXPECT_EQ(screen->pixel(400, 154), kLightGrey);
     EXPECT_EQ(screen->pixel(400, 325), kLightGrey);
-    EXPECT_GT(countColor(*screen, Rect(250, 160, 550, 260), kWhite), 300);
-    EXPECT_GT(countColor(*screen, Rect(300, 270, 510, 310), kBlue), 2 * 80 * 30);
+    EXPECT_GT(colourCount(*screen, Rect(250, 160, 550, 260), kWhite), 300);
+    EXPECT_GT(colourCount(*screen, Rect(300, 270, 510, 310), kBlue), 2 * 80 * 30);
 
     // While the question waits, test-finished datagrams and other reports move nothing on.
     for (const char* datagram : {"3@0", "3@100", "1@a line", "5@information", "2@"})
@@ -204,13 +185,13 @@ TEST_F(QuickTest, ARunOfItemsThatAllPassEndsInTheAllPassedVerdict)
 
     // Three green names, the verdict in green, and the all-passed box over the middle.
     for (int i = 0; i < 3; ++i) {
-        EXPECT_GT(countColor(*screen, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
-        EXPECT_EQ(countColor(*screen, row(i), kRed), 0) << "row " << i;
+        EXPECT_GT(colourCount(*screen, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
+        EXPECT_EQ(colourCount(*screen, row(i), kRed), 0) << "row " << i;
     }
-    EXPECT_GT(countColor(*screen, Rect(320, 0, 800, 70), kGreen), 300);
-    EXPECT_EQ(countColor(*screen, Rect(320, 0, 800, 70), kRed), 0);
+    EXPECT_GT(colourCount(*screen, kVerdict, kGreen), 300);
+    EXPECT_EQ(colourCount(*screen, kVerdict, kRed), 0);
     EXPECT_EQ(screen->pixel(400, 160), kBoxColor);
-    EXPECT_GT(countColor(*screen, Rect(250, 160, 550, 260), kWhite), 300);
+    EXPECT_GT(colourCount(*screen, Rect(250, 160, 550, 260), kWhite), 300);
     EXPECT_FALSE(fs::exists(tools.file("poweroff-ran")));
     kiosker->signal(SIGKILL);
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "process.h"
+#include "screen_layout.h"
 #include "temp_dir.h"
+#include "text_count.h"
 
 #include "lumo/image.h"
 #include "simboard/board_faults.h"
@@ -24,53 +26,23 @@
 
 namespace simtest {
 
+using namespace testsupport::screen;
+using testsupport::colourCount;
+using testsupport::countOf;
 using testsupport::Process;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr Color kWhite = 0xffff;
-constexpr Color kBlack = 0x0000;
-constexpr Color kGreen = 0x5d82;
-constexpr Color kRed = 0xf800;
-constexpr Color kBoxColor = 0x8c71;
-constexpr Color kCalibrationGrey = 0x18E3;
-constexpr Color kStrokeBlue = 0x001F;
-constexpr Color kBands[5] = {0xF800, 0x07E0, 0x001F, 0x07FF, 0xFFE0};
-
-// Where an operator touches on an 800 x 480 screen: the buttons of the message boxes, the list's
-// rows, the calibration's targets.
-constexpr int kYesX = 347, kNoX = 457, kOkX = 402, kButtonY = 288;
-inline Rect row(int i) { return Rect(12, 78 + 42 * i, 308, 120 + 42 * i); }
-inline const Rect kVerdict(320, 0, 800, 70);
-
-inline int countColor(const Bitmap& shot, const Rect& area, Color color)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x) count += shot.pixel(x, y) == color;
-    return count;
-}
-
-inline size_t countOf(const std::string& haystack, const std::string& text)
-{
-    size_t count = 0;
-    for (size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + text.size())) ++count;
-    return count;
-}
-
-inline bool boxUp(const Bitmap& shot) { return shot.pixel(400, 165) == kBoxColor && shot.pixel(260, 300) == kBoxColor; }
-inline bool verdictIs(const Bitmap& shot, Color color)
-{
-    return countColor(shot, kVerdict, color) > 300 && countColor(shot, kVerdict, color == kRed ? kGreen : kRed) == 0;
-}
-
-inline bool allPassedShown(const Bitmap& shot) { return verdictIs(shot, kGreen) && boxUp(shot); }
-inline bool failureVerdictShown(const Bitmap& shot) { return verdictIs(shot, kRed) && boxUp(shot); }
-
 // The calibration's five targets, each touched as long as a tap lasts.
-inline const std::string kFiveTargets =
-    "tap 50 50\nwait 300\ntap 750 50\nwait 300\ntap 750 430\nwait 300\ntap 50 430\nwait 300\ntap 400 240\n";
+inline const std::string kFiveTargets = [] {
+    std::string taps;
+    for (const Point& target : kCalibrationTargets) {
+        if (!taps.empty()) taps += "wait 300\n";
+        taps += "tap " + std::to_string(target.x) + " " + std::to_string(target.y) + "\n";
+    }
+    return taps;
+}();
 
 class SimBoard : public ::testing::Test {
 protected:

@@ -44,12 +44,12 @@ TEST_P(SimBoardPanels, TheWholeQuickTestPassesOnTheBoard)
     send(strokes + "lift\n");
     ASSERT_TRUE(waitFor("[board] touch 300 300")) << kiosker->output();
     auto drawing = waitForScreen("calibration-drawing", [](const Bitmap& shot) {
-        return countColor(shot, Rect(100, 296, 300, 305), kStrokeBlue) > 500;
+        return colourCount(shot, Rect(100, 296, 300, 305), kStrokeBlue) > 500;
     });
     ASSERT_TRUE(drawing);
     EXPECT_EQ(drawing->pixel(10, 5), kBlack);  // the grid
     EXPECT_EQ(drawing->pixel(15, 5), kWhite);
-    EXPECT_EQ(countColor(*drawing, Rect(0, 440, 800, 480), kCalibrationGrey), 0);
+    EXPECT_EQ(colourCount(*drawing, Rect(0, 440, 800, 480), kCalibrationGrey), 0);
 
     // The camera's picture came through, the operator confirms it; then the LCD's bands, the sound,
     // the motor (the sensor judges itself) and the charger.
@@ -61,7 +61,7 @@ TEST_P(SimBoardPanels, TheWholeQuickTestPassesOnTheBoard)
     for (int band = 0; band < 5; ++band) {
         const int top = band * 96;
         EXPECT_EQ(bands->pixel(20, top + 48), kBands[band]) << band;
-        EXPECT_EQ(countColor(*bands, Rect(0, top, 200, top + 96), kBands[band]), 200 * 96) << band;
+        EXPECT_EQ(colourCount(*bands, Rect(0, top, 200, top + 96), kBands[band]), 200 * 96) << band;
     }
     tap(kYesX, kButtonY);
     answer(9, kYesX, "audio-question");
@@ -75,8 +75,8 @@ TEST_P(SimBoardPanels, TheWholeQuickTestPassesOnTheBoard)
     ASSERT_TRUE(passed);
     // The list's last page: every name green.
     for (int i = 0; i < 7; ++i) {
-        EXPECT_GT(countColor(*passed, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
-        EXPECT_EQ(countColor(*passed, row(i), kRed), 0) << "row " << i;
+        EXPECT_GT(colourCount(*passed, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
+        EXPECT_EQ(colourCount(*passed, row(i), kRed), 0) << "row " << i;
     }
 
     const std::string out = kiosker->output();
@@ -100,13 +100,13 @@ TEST_F(SimBoard, FailedItemsShowRedAndPassWhenReTestedAfterTheFaultIsMended)
 
     // The flash fails: red name, and the question whether to test it again. No.
     auto retest = waitForScreen("fault-retest-question", [](const Bitmap& shot) {
-        return boxUp(shot) && countColor(shot, Rect(12, row(0).top, 150, row(0).bottom), kRed) > 30;
+        return boxUp(shot) && colourCount(shot, Rect(12, row(0).top, 150, row(0).bottom), kRed) > 30;
     });
     ASSERT_TRUE(retest);
     tap(kNoX, kButtonY);
     auto failed = waitForScreen("fault-verdict", failureVerdictShown);
     ASSERT_TRUE(failed);
-    EXPECT_EQ(countColor(*failed, Rect(12, row(1).top, 150, row(1).bottom), kGreen), 0);  // nothing else ran
+    EXPECT_EQ(colourCount(*failed, Rect(12, row(1).top, 150, row(1).bottom), kGreen), 0);  // nothing else ran
     tap(kOkX, kButtonY);
 
     // The fault is mended and the operator chooses the flash's row: it passes and the run goes on;
@@ -117,15 +117,15 @@ TEST_F(SimBoard, FailedItemsShowRedAndPassWhenReTestedAfterTheFaultIsMended)
     tap(150, row(0).top + 20);
     ASSERT_TRUE(waitFor("not find cell\n")) << kiosker->output();
     ASSERT_TRUE(waitForScreen("fault-wifi-retest-question", [](const Bitmap& shot) {
-        return boxUp(shot) && countColor(shot, Rect(12, row(2).top, 150, row(2).bottom), kRed) > 30 &&
-               countColor(shot, Rect(12, row(0).top, 150, row(0).bottom), kGreen) > 30;
+        return boxUp(shot) && colourCount(shot, Rect(12, row(2).top, 150, row(2).bottom), kRed) > 30 &&
+               colourCount(shot, Rect(12, row(0).top, 150, row(0).bottom), kGreen) > 30;
     }));
     send("mend no_access_point\n");
     tap(kYesX, kButtonY);
     auto passed = waitForScreen("fault-mended-all-passed", allPassedShown);
     ASSERT_TRUE(passed);
     for (int i = 0; i < 3; ++i)
-        EXPECT_GT(countColor(*passed, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
+        EXPECT_GT(colourCount(*passed, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
     const std::string out = kiosker->output();
     EXPECT_EQ(countOf(out, "not find cell\n"), 1u) << out;
     EXPECT_EQ(countOf(out, "find cell\n"), 2u) << out;  // "not find cell" ends in it too
@@ -164,11 +164,11 @@ TEST_F(SimBoard, EveryFaultFailsItsItem)
     EXPECT_EQ(countOf(results, "\"result\":\"passed\""), 0u) << results;
 
     auto failed = waitForScreen("every-fault-failed", [](const Bitmap& shot) {
-        return verdictIs(shot, kRed) && countColor(shot, Rect(12, 78, 150, 372), kGreen) == 0;
+        return verdictIs(shot, kRed) && colourCount(shot, Rect(12, 78, 150, 372), kGreen) == 0;
     });
     ASSERT_TRUE(failed);
     for (int i = 0; i < 7; ++i)
-        EXPECT_GT(countColor(*failed, Rect(12, row(i).top, 150, row(i).bottom), kRed), 30) << "row " << i;
+        EXPECT_GT(colourCount(*failed, Rect(12, row(i).top, 150, row(i).bottom), kRed), 30) << "row " << i;
     EXPECT_NE(kiosker->output().find("============= calibrate fails done......"), std::string::npos);
     EXPECT_EQ(countOf(kiosker->output(), "[--I] CAL_DONE......"), 1u);  // only the old record restored
 }

@@ -18,20 +18,11 @@ namespace {
 
 using namespace simtest;
 
-constexpr Color kYellow = 0xffe0;
-constexpr Color kDarkGrey = 0x5acb;
-constexpr Color kOddRow = 0xf7be;
-constexpr Color kSelectedRow = 0xdedb;
-constexpr Color kThumb = 0xad55;
-constexpr Color kTitleBlue = 0x5d5d;
-
-// The list as kiosker lays it out on 800 x 480: rows of 42 pixels from y 78 to 372, 13 items of
-// which 7 are in view, and the scrollbar's thumb (166 of the strip's 310 pixels from y 70) moved
-// by offset * 144 / 252.
-constexpr int kListTop = 78, kListBottom = 372, kRowHeight = 42, kItems = 13;
+// The board's list: 13 items of which 7 are in view, and the scrollbar's thumb (166 of the strip's
+// 310 pixels from y 70) moved by offset * 144 / 252.
+constexpr int kItems = 13;
 constexpr int kMaxOffset = kItems * kRowHeight - (kListBottom - kListTop);
 constexpr int kStripTop = 70, kStripBottom = 380, kThumbTravel = 144;
-const Rect kStatus(10, 385, 310, 425);
 const Rect kPowerOff(640, 410, 780, 470);  // the button, and a margin around it
 
 const std::array<const char*, kItems> kKeys = {
@@ -52,7 +43,7 @@ int envNumber(const char* name, int fallback)
 // the list is covered or the shot does not tell.
 int listOffset(const Bitmap& shot)
 {
-    if (shot.pixel(300, 10) != kTitleBlue) return -1;  // a test's own screen covers the window
+    if (shot.pixel(300, 10) != kBlue) return -1;  // a test's own screen covers the window
     int thumbTop = -1;
     for (int y = kStripTop; y < kStripBottom && thumbTop < 0; ++y)
         if (shot.pixel(315, y) == kThumb) thumbTop = y;
@@ -86,7 +77,7 @@ Color nameColour(const Bitmap& shot, int index, int offset)
     const int top = rowTop(index, offset);
     const Rect text(15, top + 3, 220, top + kRowHeight - 3);
     for (Color c : {kGreen, kRed, kDarkGrey})
-        if (countColor(shot, text, c) > 15) return c;
+        if (colourCount(shot, text, c) > 15) return c;
     return 0;
 }
 
@@ -94,17 +85,17 @@ Color nameColour(const Bitmap& shot, int index, int offset)
 int selectedRow(const Bitmap& shot, int offset)
 {
     for (int i = 0; i < kItems; ++i)
-        if (rowInView(i, offset) && shot.pixel(13, rowTop(i, offset) + kRowHeight / 2) == kSelectedRow) return i;
+        if (rowInView(i, offset) && shot.pixel(13, rowTop(i, offset) + kRowHeight / 2) == kLightGrey) return i;
     return -1;
 }
 
-bool statusIs(const Bitmap& shot, Color color) { return countColor(shot, kStatus, color) > 20; }
+bool statusIs(const Bitmap& shot, Color color) { return colourCount(shot, kStatus, color) > 20; }
 
 // Why a still screen is still: a box waits for the operator, a test shows its own screen (the
 // calibration, the LCD's bands), the verdict is up, or the status line says failed or not judged.
 bool saysWhy(const Bitmap& shot)
 {
-    return boxUp(shot) || shot.pixel(300, 10) != kTitleBlue || verdictIs(shot, kGreen) || verdictIs(shot, kRed) ||
+    return boxUp(shot) || shot.pixel(300, 10) != kBlue || verdictIs(shot, kGreen) || verdictIs(shot, kRed) ||
            statusIs(shot, kRed) || statusIs(shot, kYellow);
 }
 
@@ -223,7 +214,7 @@ protected:
         const int kind = pick(100);
         if (kind < 40) {
             // Where an operator's finger lands: the boxes' buttons, the rows, "下一项", anywhere.
-            static const Point kSpots[] = {{kYesX, kButtonY}, {kNoX, kButtonY}, {kOkX, kButtonY}, {530, 440}};
+            static const Point kSpots[] = {{kYesX, kButtonY}, {kNoX, kButtonY}, {kOkX, kButtonY}, kNextButton};
             Point p;
             const int where = pick(10);
             if (where < 4) {
@@ -283,7 +274,7 @@ protected:
                 std::this_thread::sleep_for(400ms);
                 continue;
             }
-            if (shot->pixel(300, 10) != kTitleBlue) {
+            if (shot->pixel(300, 10) != kBlue) {
                 // The calibration's targets want their touches, from the one its cross is on; its
                 // drawing and the LCD's bands end by themselves.
                 if (shot->pixel(700, 300) == kCalibrationGrey) calibrate(*shot);
@@ -328,17 +319,18 @@ protected:
     // Touches the calibration's targets from the one whose cross is up to the last, and waits for them.
     void calibrate(const Bitmap& shot)
     {
-        static const Point kTargets[] = {{50, 50}, {750, 50}, {750, 430}, {50, 430}, {400, 240}};
         // The cross's arms, left and above its centre: the mouse's arrow may lie on the centre.
         auto crossAt = [&](const Point& p) {
             return shot.pixel(p.x - 5, p.y) == kWhite || shot.pixel(p.x, p.y - 5) == kWhite;
         };
         int first = 0;
-        while (first < 5 && !crossAt(kTargets[first])) ++first;
+        while (first < 5 && !crossAt(kCalibrationTargets[first])) ++first;
         if (first == 5) return;
         std::string taps;
-        for (int i = first; i < 5; ++i)
-            taps += "tap " + std::to_string(kTargets[i].x) + " " + std::to_string(kTargets[i].y) + "\nwait 300\n";
+        for (int i = first; i < 5; ++i) {
+            const Point& target = kCalibrationTargets[i];
+            taps += "tap " + std::to_string(target.x) + " " + std::to_string(target.y) + "\nwait 300\n";
+        }
         act("calibrate from target " + std::to_string(first + 1), taps + "echo calibrated " + std::to_string(actions.size()) + "\n");
         waitFor("[board] echo calibrated " + std::to_string(actions.size() - 1), 20s);
     }

@@ -5,7 +5,9 @@
 // still, the X screenshot of the window must equal the program's own snapshot, pixel for pixel.
 // The screenshots (and those snapshots) are kept in <build>/tests/e2e/window-shots/.
 #include "process.h"
+#include "screen_layout.h"
 #include "temp_dir.h"
+#include "text_count.h"
 #include "x_server.h"
 
 #include "lumo/image.h"
@@ -23,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+using namespace testsupport::screen;
+using testsupport::colourCount;
+using testsupport::countOf;
 using testsupport::Process;
 using testsupport::TempDir;
 using testsupport::XServer;
@@ -32,49 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 480;
-
-constexpr Color kWhite = 0xffff;
-constexpr Color kBlack = 0x0000;
-constexpr Color kGreen = 0x5d82;
-constexpr Color kRed = 0xf800;
-constexpr Color kBoxColor = 0x8c71;
-constexpr Color kCalibrationGrey = 0x18E3;
-constexpr Color kStrokeBlue = 0x001F;
-constexpr Color kBands[5] = {0xF800, 0x07E0, 0x001F, 0x07FF, 0xFFE0};
-
-// The message boxes' "是" (the question's, and the all-passed box's lone one) on the 800 x 480
-// screen, and the list's rows.
-constexpr int kYesX = 347, kOkX = 402, kButtonY = 288;
-Rect row(int i) { return Rect(12, 78 + 42 * i, 308, 120 + 42 * i); }
-const Rect kVerdict(320, 0, 800, 70);
-
 // Long enough for a loaded 2-core machine running the sanitizer build beside this one.
 constexpr auto kScreenLimit = 60s;
 
 uint32_t rgb888(Color c) { return uint32_t(red8(c)) << 16 | uint32_t(green8(c)) << 8 | blue8(c); }
-
-int countColor(const Bitmap& shot, const Rect& area, Color color)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x) count += shot.pixel(x, y) == color;
-    return count;
-}
-
-size_t countOf(const std::string& haystack, const std::string& text)
-{
-    size_t count = 0;
-    for (size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + text.size())) ++count;
-    return count;
-}
-
-bool boxUp(const Bitmap& shot) { return shot.pixel(400, 165) == kBoxColor && shot.pixel(260, 300) == kBoxColor; }
-bool allPassedShown(const Bitmap& shot)
-{
-    return countColor(shot, kVerdict, kGreen) > 300 && countColor(shot, kVerdict, kRed) == 0 && boxUp(shot);
-}
 
 // The calibration's cross: two white lines, two pixels thick, crossing on the dark grey. Its middle,
 // found by its left and upper arms (the mouse's cursor may lie over the others), or (-1, -1) when the
@@ -324,7 +290,7 @@ TEST_F(SimWindow, APersonRunsTheWholeQuickTestInTheWindow)
     stroke.insert(stroke.end(), {"mouseup", "1"});
     std::thread drag([&] { xdotool(stroke); });
     auto drawing = waitForWindow("calibration-drawing", [](const Bitmap& shot) {
-        return countColor(shot, Rect(100, 296, 700, 305), kStrokeBlue) > 500;
+        return colourCount(shot, Rect(100, 296, 700, 305), kStrokeBlue) > 500;
     });
     drag.join();
     ASSERT_TRUE(drawing);
@@ -345,7 +311,7 @@ TEST_F(SimWindow, APersonRunsTheWholeQuickTestInTheWindow)
     });
     ASSERT_TRUE(bands);
     for (int band = 0; band < 5; ++band)
-        EXPECT_EQ(countColor(*bands, Rect(0, band * 96, 200, band * 96 + 96), kBands[band]), 200 * 96) << band;
+        EXPECT_EQ(colourCount(*bands, Rect(0, band * 96, 200, band * 96 + 96), kBands[band]), 200 * 96) << band;
     expectWindowShowsSnapshot("lcd-bands");
     answerYes(8, "test_lcd", "lcd-question");
     answerYes(9, "test_audio", "audio-question");
@@ -358,7 +324,7 @@ TEST_F(SimWindow, APersonRunsTheWholeQuickTestInTheWindow)
     auto verdict = waitForWindow("all-passed", allPassedShown);
     ASSERT_TRUE(verdict);
     for (int i = 0; i < 7; ++i)
-        EXPECT_GT(countColor(*verdict, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
+        EXPECT_GT(colourCount(*verdict, Rect(12, row(i).top, 150, row(i).bottom), kGreen), 30) << "row " << i;
     expectWindowShowsSnapshot("all-passed");
     ASSERT_TRUE(waitUntil([&] { return results().find("\"verdict\":\"passed\"") != std::string::npos; }))
         << results();

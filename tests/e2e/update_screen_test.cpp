@@ -1,6 +1,7 @@
 // kiosker 7, the update screen, as the updater drives it: datagrams in, the screen and the end out.
 #include "autorun_client.h"
 #include "process.h"
+#include "screen_layout.h"
 #include "temp_dir.h"
 
 #include "charset/charset.h"
@@ -21,7 +22,9 @@
 #include <string>
 #include <thread>
 
+using namespace testsupport::screen;
 using testsupport::AutorunClient;
+using testsupport::colourCount;
 using testsupport::countOf;
 using testsupport::Process;
 using testsupport::TempDir;
@@ -30,22 +33,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Color kHeadColor = 0x192b;
-constexpr Color kWindowColor = 0x7baf;
-constexpr Color kReportRed = 0xf800;
-
 std::string gbk(const char* utf8)
 {
     std::unique_ptr<char, decltype(&std::free)> text(utf82str(utf8, CP_GBK), &std::free);
     return text.get();
-}
-
-int countColor(const Bitmap& shot, const Rect& area, Color color)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x) count += shot.pixel(x, y) == color;
-    return count;
 }
 
 long long millisecondsSince(Clock::time_point start)
@@ -106,19 +97,19 @@ TEST_F(UpdateScreen, ShowsTheReportsInTheLayoutOfTheDevice)
     // The header band, with the title in white from x = 120 on (no logo here).
     EXPECT_EQ(screen->pixel(50, 40), kHeadColor);
     EXPECT_EQ(screen->pixel(799, 2), kHeadColor);
-    EXPECT_EQ(countColor(*screen, Rect(0, 0, 120, 80), 0xffff), 0);
-    EXPECT_GT(countColor(*screen, Rect(120, 0, 260, 80), 0xffff), 150);
-    EXPECT_EQ(countColor(*screen, Rect(400, 0, 800, 80), 0xffff), 0);
+    EXPECT_EQ(colourCount(*screen, Rect(0, 0, 120, 80), kWhite), 0);
+    EXPECT_GT(colourCount(*screen, Rect(120, 0, 260, 80), kWhite), 150);
+    EXPECT_EQ(colourCount(*screen, Rect(400, 0, 800, 80), kWhite), 0);
 
     // List rows of 42 pixels from y = 88: white, near-white, and the current (last) one in grey
     // with blue text; below them the list's white background.
-    EXPECT_EQ(screen->pixel(785, 88 + 20), 0xffff);
-    EXPECT_EQ(screen->pixel(785, 130 + 20), 0xf7be);
-    EXPECT_EQ(screen->pixel(785, 172 + 20), 0xdedb);
-    EXPECT_GT(countColor(*screen, Rect(15, 172, 300, 214), 0x339), 20);
-    EXPECT_GT(countColor(*screen, Rect(15, 88, 300, 130), 0x5acb), 20);
-    EXPECT_EQ(screen->pixel(785, 214 + 20), 0xffff);
-    EXPECT_EQ(screen->pixel(5, 85), 0xffff);
+    EXPECT_EQ(screen->pixel(785, 88 + 20), kWhite);
+    EXPECT_EQ(screen->pixel(785, 130 + 20), kOddRow);
+    EXPECT_EQ(screen->pixel(785, 172 + 20), kLightGrey);
+    EXPECT_GT(colourCount(*screen, Rect(15, 172, 300, 214), 0x339), 20);
+    EXPECT_GT(colourCount(*screen, Rect(15, 88, 300, 130), kDarkGrey), 20);
+    EXPECT_EQ(screen->pixel(785, 214 + 20), kWhite);
+    EXPECT_EQ(screen->pixel(5, 85), kWhite);
 
     // The progress bar (20, 410) - (720, 434): 45 % of its 700 pixels filled.
     EXPECT_EQ(screen->pixel(20, 421), 0x87ff);
@@ -128,9 +119,9 @@ TEST_F(UpdateScreen, ShowsTheReportsInTheLayoutOfTheDevice)
     EXPECT_EQ(screen->pixel(20, 412), kWindowColor);
 
     // The percentage and the information in red on the window's grey.
-    EXPECT_GT(countColor(*screen, Rect(730, 410, 800, 434), kReportRed), 10);
+    EXPECT_GT(colourCount(*screen, Rect(730, 410, 800, 434), kRed), 10);
     EXPECT_EQ(screen->pixel(799, 411), kWindowColor);
-    EXPECT_GT(countColor(*screen, Rect(20, 434, 720, 464), kReportRed), 50);
+    EXPECT_GT(colourCount(*screen, Rect(20, 434, 720, 464), kRed), 50);
     EXPECT_EQ(screen->pixel(400, 472), kWindowColor);
 
     // The end: status 0, the socket file gone, the screen black.

@@ -6,51 +6,20 @@
 #include "fake_evdev.h"
 #include "fake_kernel.h"
 #include "gui_harness.h"
+#include "recording_window.h"
 #include "temp_dir.h"
 
 #include "input/evdev.h"
 #include "input/keys.h"
 #include "input/qornetlink.h"
-#include "lumo/wnd.h"
 #include "shell/qorcursor.h"
 #include "stdout_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace inputtest {
-
-class RecordingWindow : public MainWndBase {
-public:
-    int onKeydown(int key, int) override
-    {
-        seen.push_back("down " + std::to_string(key));
-        return 0;
-    }
-    int onKeyUp(int key, int) override
-    {
-        seen.push_back("up " + std::to_string(key));
-        return 0;
-    }
-    int onMouseEvent(int x, int y, unsigned kind) override
-    {
-        const char* name = kind == MOUSE_PRESS ? "press " : kind == MOUSE_RELEASE ? "release " : "move ";
-        seen.push_back(name + std::to_string(x) + "," + std::to_string(y));
-        return 0;
-    }
-    int handleMessage(LUMOMessage& msg) override
-    {
-        if (msg.id == MSG_AUTORUN) seen.push_back("finished " + std::to_string(msg.param1));
-        return MainWndBase::handleMessage(msg);
-    }
-    // What came since the last call.
-    std::vector<std::string> take() { return std::exchange(seen, {}); }
-
-    std::vector<std::string> seen;
-};
 
 // The screen's cursor as kiosker starts it, following the rescans, for as long as the object lives.
 class StartedCursor {
@@ -92,7 +61,7 @@ protected:
     fake::FakeKernel kernel;
     fake::EvdevNodes nodes{kernel, root.path()};
     testsupport::GuiHarness<> gui;
-    RecordingWindow* window = new RecordingWindow;  // the layer's from create() on
+    testsupport::RecordingWindow* window = new testsupport::RecordingWindow;  // the layer's from create() on
 };
 
 }  // namespace inputtest

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 using fake::FakeEvdev;
 using testsupport::StdoutCapture;
@@ -51,8 +52,8 @@ protected:
     Strings finished()
     {
         Strings messages;
-        for (const std::string& seen : window->take())
-            if (seen.rfind("finished", 0) == 0) messages.push_back(seen);
+        for (const testsupport::RecordingWindow::Report& report : std::exchange(window->reports, {}))
+            messages.push_back("finished " + std::to_string(report.type));
         return messages;
     }
 
@@ -172,6 +173,7 @@ TEST_F(KeyTest, WithoutAKeyTestReleasesGoOnlyToTheWindow)
     EXPECT_EQ(InputItem::current(), nullptr);
     release(KEY_MENU);
     EXPECT_EQ(window->take(), (Strings{"down 2", "up 2"}));
+    EXPECT_TRUE(finished().empty());
     EXPECT_EQ(gui.rt().msgLoop().msUntilNextTimer(), -1);
 }
 

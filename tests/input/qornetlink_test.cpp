@@ -4,6 +4,7 @@
 #include "fake_uevent.h"
 #include "recording_log.h"
 #include "stdout_capture.h"
+#include "text_count.h"
 
 #include "input/inputitems.h"
 #include "input/qornetlink.h"
@@ -19,18 +20,12 @@
 using fake::FakeEvdev;
 using fake::FakeUeventSource;
 using fake::ueventDatagram;
+using testsupport::countOf;
 using testsupport::StdoutCapture;
 
 namespace {
 
 const std::string kMousePath = "/devices/platform/usb/1-1/1-1:1.0/input/input3/mouse1";
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 class NetlinkTest : public inputtest::DeviceTest {
 protected:
@@ -102,15 +97,15 @@ TEST_F(NetlinkTest, ABurstOfEventsGivesOneRescanASecondAfterTheLast)
     gui.advance(300);
     inject(ueventDatagram("remove", kMousePath));
     gui.advance(999);
-    EXPECT_EQ(count(out.text(), "In inputCheckProc"), 0u);
+    EXPECT_EQ(countOf(out.text(), "In inputCheckProc"), 0u);
     gui.advance(1);
     gui.advance(5000);
     std::string text = out.finish();
-    EXPECT_EQ(count(text, "***Zororiv::onRead(): add@" + kMousePath + "\n"), 1u) << text;
-    EXPECT_EQ(count(text, "input changed.\n"), 2u) << text;
-    EXPECT_EQ(count(text, "In inputCheckProc (0)\n"), 1u) << text;
-    EXPECT_EQ(count(text, "In inputCheckProc"), 1u) << text;
-    EXPECT_EQ(count(text, "eventInit Success\n"), 1u) << text;
+    EXPECT_EQ(countOf(text, "***Zororiv::onRead(): add@" + kMousePath + "\n"), 1u) << text;
+    EXPECT_EQ(countOf(text, "input changed.\n"), 2u) << text;
+    EXPECT_EQ(countOf(text, "In inputCheckProc (0)\n"), 1u) << text;
+    EXPECT_EQ(countOf(text, "In inputCheckProc"), 1u) << text;
+    EXPECT_EQ(countOf(text, "eventInit Success\n"), 1u) << text;
     EXPECT_EQ(gui.rt().msgLoop().msUntilNextTimer(), -1);
 }
 
@@ -121,7 +116,7 @@ TEST_F(NetlinkTest, OtherEventsChangeNothing)
     inject(ueventDatagram("add", "/devices/platform/usb/1-2/1-2:1.0/input/input4/event2"));
     inject(ueventDatagram("change", kMousePath));
     EXPECT_EQ(gui.rt().msgLoop().msUntilNextTimer(), -1);
-    EXPECT_EQ(count(out.finish(), "input changed."), 0u);
+    EXPECT_EQ(countOf(out.finish(), "input changed."), 0u);
 }
 
 TEST_F(NetlinkTest, LostEventsCountAsAChange)
@@ -136,7 +131,7 @@ TEST_F(NetlinkTest, LostEventsCountAsAChange)
     gui.advance(1000);
     std::string text = out.finish();
     EXPECT_EQ(text.rfind("input changed.\nIn inputCheckProc (0)\n", 0), 0u) << text;
-    EXPECT_EQ(count(text, "eventInit Success\n"), 1u) << text;
+    EXPECT_EQ(countOf(text, "eventInit Success\n"), 1u) << text;
 }
 
 TEST_F(NetlinkTest, ARescanThatOpensNothingIsTriedElevenTimes)
@@ -146,9 +141,9 @@ TEST_F(NetlinkTest, ARescanThatOpensNothingIsTriedElevenTimes)
     inject(ueventDatagram("add", kMousePath));
     gui.advance(20000);
     std::string text = out.finish();
-    for (int n = 0; n <= 10; ++n) EXPECT_EQ(count(text, "In inputCheckProc (" + std::to_string(n) + ")\n"), 1u) << n;
-    EXPECT_EQ(count(text, "In inputCheckProc"), 11u);
-    EXPECT_EQ(count(text, "eventInit Success"), 0u);
+    for (int n = 0; n <= 10; ++n) EXPECT_EQ(countOf(text, "In inputCheckProc (" + std::to_string(n) + ")\n"), 1u) << n;
+    EXPECT_EQ(countOf(text, "In inputCheckProc"), 11u);
+    EXPECT_EQ(countOf(text, "eventInit Success"), 0u);
     EXPECT_EQ(gui.rt().msgLoop().msUntilNextTimer(), -1);
 }
 

@@ -13,6 +13,7 @@
 #include <linux/input.h>
 
 using fake::FakeEvdev;
+using namespace testsupport::screen;
 using quicktest::ItemScript;
 using quicktest::ScriptedItem;
 

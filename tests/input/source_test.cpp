@@ -2,6 +2,7 @@
 // events, and a source whose device goes away lets go of it.
 #include "gui_harness.h"
 #include "input_records.h"
+#include "recording_window.h"
 
 #include "input/source.h"
 #include "lumo/keys.h"
@@ -40,26 +41,6 @@ protected:
     }
 };
 
-class Recorder : public MainWndBase {
-public:
-    int onKeydown(int key, int) override
-    {
-        seen.push_back("down " + std::to_string(key));
-        return 0;
-    }
-    int onKeyUp(int key, int) override
-    {
-        seen.push_back("up " + std::to_string(key));
-        return 0;
-    }
-    int onMouseEvent(int x, int y, unsigned kind) override
-    {
-        seen.push_back("pointer " + std::to_string(kind) + " " + std::to_string(x) + "," + std::to_string(y));
-        return 0;
-    }
-    std::vector<std::string> seen;
-};
-
 class SourceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,7 +67,7 @@ protected:
     }
 
     testsupport::GuiHarness<> gui;
-    Recorder* window = new Recorder;
+    testsupport::RecordingWindow* window = new testsupport::RecordingWindow;
     testsupport::TestPointer pointer;
     LayerSink sink{pointer, testKeys};
     PointerState state{0, 0, 800, 480};
@@ -103,8 +84,8 @@ TEST_F(SourceTest, RecordsReachTheWindowsAsKeysAndPointerEvents)
     feed(bytesOf({abs(ABS_MT_POSITION_X, 120), abs(ABS_MT_POSITION_Y, 80), syn(SYN_MT_REPORT), syn()}));
     feed(bytesOf({abs(ABS_MT_POSITION_X, 130), abs(ABS_MT_POSITION_Y, 90), syn(SYN_MT_REPORT), syn()}));
     feed(bytesOf({abs(ABS_MT_TOUCH_MAJOR, 0), syn(SYN_MT_REPORT), syn()}));
-    EXPECT_EQ(window->seen, (std::vector<std::string>{"down 1", "up 1", "down 30", "pointer 2 120,80",
-                                                      "pointer 16 130,90", "pointer 1 130,90"}));
+    EXPECT_EQ(window->input, (std::vector<std::string>{"down 1", "up 1", "down 30", "press 120,80", "move 130,90",
+                                                       "release 130,90"}));
 }
 
 TEST_F(SourceTest, ADescriptorWhoseWriterHangsUpIsLetGo)
@@ -115,5 +96,5 @@ TEST_F(SourceTest, ADescriptorWhoseWriterHangsUpIsLetGo)
     gui.settle();
     EXPECT_EQ(source.gone, std::vector<int>{m_reader});
     EXPECT_EQ(gui.app().msgLoop().unregisterHandler(m_reader), -1);
-    EXPECT_EQ(window->seen, std::vector<std::string>{"down 1"});
+    EXPECT_EQ(window->input, std::vector<std::string>{"down 1"});
 }

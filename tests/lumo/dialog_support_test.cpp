@@ -1,6 +1,7 @@
 // What boxes and windows built on the layer rely on: which window takes the keyboard, where arrows
 // go when nothing has the focus, what a label shows behind its text, and when a window is activated.
 #include "gui_harness.h"
+#include "recording_window.h"
 
 #include "lumo/dc.h"
 #include "lumo/keys.h"
@@ -13,21 +14,11 @@
 #include <vector>
 
 using testsupport::GuiHarness;
+using testsupport::RecordingWindow;
 
 namespace {
 
 std::vector<std::string> s_events;
-
-class Recorder : public MainWndBase {
-public:
-    explicit Recorder(const char* name) : m_name(name) {}
-    int onKeydown(int key, int flags) override
-    {
-        s_events.push_back(m_name + " key " + std::to_string(key));
-        return MainWndBase::onKeydown(key, flags);
-    }
-    std::string m_name;
-};
 
 class DialogSupportTest : public ::testing::Test {
 protected:
@@ -39,22 +30,23 @@ protected:
 
 TEST_F(DialogSupportTest, AnActiveTopmostWindowTakesTheKeyboardWithoutTheKeyboardStyle)
 {
-    auto* plain = new Recorder("plain");  // the layer owns created windows
+    auto* plain = new RecordingWindow;  // the layer owns created windows
     plain->create(Rect(0, 0, 800, 480), WS_VISIBLE, 1);
     gui.key(VK_Select);
-    EXPECT_TRUE(s_events.empty());  // a normal window takes keys only with WS_KEYBOARD
+    EXPECT_TRUE(plain->input.empty());  // a normal window takes keys only with WS_KEYBOARD
 
-    Recorder* box = new Recorder("box");
+    auto* box = new RecordingWindow;
     box->create(Rect(250, 155, 550, 325), 0x20000 | WS_TOPMOST | WS_FOCUSABLE, 0);
     box->setAutoDelete(true);
     box->showWindow(true);
     gui.key(VK_Select);
     gui.key(VK_Escape);
-    EXPECT_EQ(s_events, (std::vector<std::string>{"box key 1", "box key 27"}));
+    EXPECT_EQ(box->input, (std::vector<std::string>{"down 1", "up 1", "down 27", "up 27"}));
+    EXPECT_TRUE(plain->input.empty());
 
     box->destroy();
     gui.key(VK_Select);
-    EXPECT_EQ(s_events.size(), 2u);
+    EXPECT_TRUE(plain->input.empty());
 }
 
 namespace {
@@ -116,9 +108,8 @@ TEST_F(DialogSupportTest, ArrowsReachATopLevelWindowsChildrenWhenNoneHasTheFocus
     } cases[] = {{VK_Right, 0}, {VK_Down, 0}, {VK_Left, 1}, {VK_Up, 1}};
     for (const Case& c : cases) {
         // A window that leaves the focus alone when activated, as the quick test window does.
-        class Bare : public Recorder {
+        class Bare : public MainWndBase {
         public:
-            Bare() : Recorder("bare") {}
             int onActivate(bool) override { return 0; }
         };
         auto* window = new Bare;
@@ -136,7 +127,7 @@ TEST_F(DialogSupportTest, ArrowsReachATopLevelWindowsChildrenWhenNoneHasTheFocus
         window->destroy();
     }
     // Without a child that takes the focus the key goes nowhere else.
-    auto* empty = new Recorder("empty");
+    auto* empty = new MainWndBase;
     empty->create(Rect(0, 0, 800, 480), WS_VISIBLE | WS_KEYBOARD, 101);
     EXPECT_EQ(empty->onKeyChangeFocus(VK_Down), -1);
 }
@@ -166,7 +157,7 @@ TEST_F(DialogSupportTest, AWindowCreatedVisibleIsActivatedInsideCreateBeforeItHa
 TEST_F(DialogSupportTest, AWindowIsAWindowUntilItIsDestroyed)
 {
     GuiApp& app = gui.app();
-    auto* owner = new Recorder("owner");
+    auto* owner = new MainWndBase;
     EXPECT_FALSE(app.isWindow(owner));  // not created yet
     owner->create(Rect(0, 0, 800, 480), WS_KEYBOARD, 101);  // hidden windows count too
     auto* child = new WndBase;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui_harness.h"
+#include "screen_layout.h"
 #include "standin_tools.h"
 #include "stdout_capture.h"
 #include "temp_dir.h"
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace quicktest {
+
+using namespace testsupport::screen;
 
 // An item of the script: its name (UTF-8; the item gets it in GBK), the codes its runs return in
 // turn (the last one over and over), and whether it lets the run go on while it runs.
@@ -73,12 +76,6 @@ private:
 
 class QuickTestFixture : public ::testing::Test {
 protected:
-    static constexpr Color kGreen = 0x5d82;
-    static constexpr Color kRed = 0xf800;
-    static constexpr Color kWhite = 0xffff;
-    static constexpr Color kDarkGrey = 0x5acb;
-    static constexpr Color kYellow = 0xffe0;
-
     // "关机" must never reach the machine's own poweroff.
     QuickTestFixture() { tools.add("poweroff", ""); }
 
@@ -134,8 +131,8 @@ protected:
         return Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
     }
     void tapRow(int index) { tap(row(index)); }
-    void tapNext() { tap(Point{530, 440}); }
-    void tapPowerOff() { tap(Point{710, 440}); }
+    void tapNext() { tap(kNextButton); }
+    void tapPowerOff() { tap(kPowerOffButton); }
 
     // The box on top of the screen; null when the window itself is on top.
     QuickTestBox* box() { return dynamic_cast<QuickTestBox*>(gui.app().getTopWnd()); }
@@ -175,13 +172,7 @@ protected:
     }
 
     // How many pixels of `color` lie in `area` of the screen.
-    int pixelsOf(const Rect& area, Color color)
-    {
-        int count = 0;
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x) count += gui.pixel(x, y) == color;
-        return count;
-    }
+    int pixelsOf(const Rect& area, Color color) { return testsupport::colourCount(gui.frame(), area, color); }
     // The colour of the status label's or the verdict's text: green, red or white, whichever shows.
     Color textColour(const Label& label)
     {

@@ -4,6 +4,7 @@
 // without saying so.
 #include "quicktest_fixture.h"
 
+using namespace testsupport::screen;
 using quicktest::ItemScript;
 
 namespace {

@@ -6,6 +6,7 @@
 #include "quicktest/testitems.h"
 #include "widgets/qoredit.h"
 
+using namespace testsupport::screen;
 using quicktest::ItemScript;
 
 namespace {

@@ -1,9 +1,9 @@
 // The application object: message filtering, the external program and its "Loading" window,
 // the listeners.
 #include "gui_harness.h"
+#include "recording_window.h"
 #include "stdout_capture.h"
 
-#include "lumo/dc.h"
 #include "lumo/keys.h"
 #include "shell/dummywindow.h"
 #include "shell/qorguiapp.h"
@@ -14,26 +14,11 @@
 #include <vector>
 
 using testsupport::GuiHarness;
+using testsupport::RecordingWindow;
 
 namespace {
 
 constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;  // as the screens' windows
-
-// The screen's main window: red, and it records its keys.
-class MainWindow : public MainWndBase {
-public:
-    int onPaint() override
-    {
-        PaintDC(this).fillRect(Rect(0, 0, 800, 480), 0xf800);
-        return 0;
-    }
-    int onKeydown(int key, int) override
-    {
-        keys.push_back(key);
-        return 0;
-    }
-    std::vector<int> keys;
-};
 
 int whitePixels(const Bitmap& frame)
 {
@@ -51,7 +36,7 @@ protected:
         gui.settle();
     }
     GuiHarness<QorGuiApp> gui;
-    MainWindow* main = new MainWindow;
+    RecordingWindow* main = new RecordingWindow(0xf800);  // the screen's main window, red
 };
 
 std::vector<std::string> s_heard;
@@ -128,7 +113,7 @@ TEST_F(QorGuiAppTest, AnExternalProgramCoversTheScreenAndTakesTheKeysUntilItEnds
     gui.key(VK_Escape);
     gui.key('a');
     EXPECT_EQ(keys.finish(), "filt VK_Escape\n");
-    EXPECT_TRUE(main->keys.empty());
+    EXPECT_TRUE(main->input.empty());
 
     // Its end, as the SIGCHLD handler reports it.
     s_heard.clear();
@@ -145,7 +130,7 @@ TEST_F(QorGuiAppTest, AnExternalProgramCoversTheScreenAndTakesTheKeysUntilItEnds
     EXPECT_EQ(s_heard, (std::vector<std::string>{"first ended", "third ended"}));  // the second left
 
     gui.key('b');
-    EXPECT_EQ(main->keys, std::vector<int>{'b'});
+    EXPECT_EQ(main->input, (std::vector<std::string>{"down 98", "up 98"}));  // 'b'
 }
 
 TEST_F(QorGuiAppTest, AChildThatIsNotTheExternalProgramIsOnlyReported)
@@ -168,7 +153,7 @@ TEST_F(QorGuiAppTest, TheLoadingWindowPaintsItsTextOnce)
     EXPECT_GT(whitePixels(gui.frame()), 100);
 
     // Covered and uncovered: it does not draw its text again.
-    MainWindow* cover = new MainWindow;
+    auto* cover = new RecordingWindow(0xf800);
     cover->create(Rect(0, 0, 800, 480), kWindowStyle, 3);
     gui.settle();
     cover->destroy();

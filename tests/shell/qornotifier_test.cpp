@@ -3,6 +3,7 @@
 #include "fake_kernel.h"
 #include "gui_harness.h"
 #include "heap_usage.h"
+#include "recording_window.h"
 #include "stdout_capture.h"
 #include "temp_dir.h"
 
@@ -28,6 +29,7 @@
 using fake::FakeKernel;
 using testsupport::DeviceRoot;
 using testsupport::GuiHarness;
+using testsupport::RecordingWindow;
 using testsupport::ScopedEnv;
 using testsupport::StdoutCapture;
 
@@ -51,27 +53,6 @@ Parsed parse(const std::string& datagram)
                   report.text ? std::string(report.text, report.textLength) : std::string()};
 }
 
-// What window 101 received: the reports as they came, texts copied before they are freed.
-class ReportWindow : public MainWndBase {
-public:
-    struct Received {
-        int type;
-        int number;
-        bool hasText;
-        std::string text;
-    };
-    int handleMessage(LUMOMessage& msg) override
-    {
-        if (msg.id == MSG_AUTORUN) {
-            char* text = takeMessageText(msg);
-            received.push_back(Received{msg.param1, msg.param2, text != nullptr, text ? text : ""});
-            std::free(text);
-        }
-        return MainWndBase::handleMessage(msg);
-    }
-    std::vector<Received> received;
-};
-
 class NotifierTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -81,9 +62,10 @@ protected:
     }
     void TearDown() override { close(m_sender); }
 
-    ReportWindow& openWindow101()
+    // The window that the reports are for; it records them as they come.
+    RecordingWindow& openWindow101()
     {
-        auto* wnd = new ReportWindow;
+        auto* wnd = new RecordingWindow;
         wnd->create(Rect(0, 0, 800, 480), kWindowStyle, 101);
         return *wnd;
     }
@@ -189,7 +171,7 @@ TEST(AutorunDatagram, TheMessageCarriesACopyOfTheText)
 
 TEST_F(NotifierTest, DatagramsBecomeMessagesForWindow101InTheirOrder)
 {
-    ReportWindow& wnd = openWindow101();
+    RecordingWindow& wnd = openWindow101();
     testsupport::StdoutCapture captured;
     for (const char* datagram : {"1@Copying files", "3@45", "7", "@hello", "2@", "1234567890@x", "5@a@b"}) send(datagram);
     gui.settle();
@@ -203,14 +185,14 @@ TEST_F(NotifierTest, DatagramsBecomeMessagesForWindow101InTheirOrder)
               "[QorNotifier::onRead()] 1234567890@x\n"
               "[QorNotifier::onRead()] type longer than 9 characters, dropped\n"
               "[QorNotifier::onRead()] 5@a@b\n");
-    ASSERT_EQ(wnd.received.size(), 5u);
-    const ReportWindow::Received expected[] = {
+    ASSERT_EQ(wnd.reports.size(), 5u);
+    const RecordingWindow::Report expected[] = {
         {1, 0, true, "Copying files"}, {3, 45, false, ""}, {0, 0, true, "hello"}, {2, 0, true, ""}, {5, 0, true, "a@b"}};
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(wnd.received[i].type, expected[i].type) << i;
-        EXPECT_EQ(wnd.received[i].number, expected[i].number) << i;
-        EXPECT_EQ(wnd.received[i].hasText, expected[i].hasText) << i;
-        EXPECT_EQ(wnd.received[i].text, expected[i].text) << i;
+        EXPECT_EQ(wnd.reports[i].type, expected[i].type) << i;
+        EXPECT_EQ(wnd.reports[i].number, expected[i].number) << i;
+        EXPECT_EQ(wnd.reports[i].hasText, expected[i].hasText) << i;
+        EXPECT_EQ(wnd.reports[i].text, expected[i].text) << i;
     }
 }
 
@@ -228,7 +210,7 @@ TEST_F(NotifierTest, WithoutWindow101DatagramsArePrintedAndDropped)
 
 TEST_F(NotifierTest, OddDatagramsNeitherCrashNorHoldUpTheNextOnes)
 {
-    ReportWindow& wnd = openWindow101();
+    RecordingWindow& wnd = openWindow101();
     testsupport::StdoutCapture captured;
     send("");                                   // empty: not even printed
     send("1@" + std::string(1022, 'x'));         // exactly 1024 bytes
@@ -243,13 +225,13 @@ TEST_F(NotifierTest, OddDatagramsNeitherCrashNorHoldUpTheNextOnes)
     EXPECT_EQ(out.find("[QorNotifier::onRead()] \n"), std::string::npos);
     EXPECT_NE(out.find("[QorNotifier::onRead()] 1@" + std::string(1022, 'x') + "\n"), std::string::npos);
     EXPECT_NE(out.find("[QorNotifier::onRead()] 1@" + std::string(1022, 'y') + "\n"), std::string::npos);
-    ASSERT_EQ(wnd.received.size(), 2005u);
-    EXPECT_EQ(wnd.received[0].text, std::string(1022, 'x'));
-    EXPECT_EQ(wnd.received[1].text, std::string(1022, 'y'));
-    EXPECT_EQ(wnd.received[2].text, "");
-    EXPECT_EQ(wnd.received[3].text, "\x81");
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(wnd.received[4 + i].number, i % 101) << i;
-    EXPECT_EQ(wnd.received.back().text, "still here");
+    ASSERT_EQ(wnd.reports.size(), 2005u);
+    EXPECT_EQ(wnd.reports[0].text, std::string(1022, 'x'));
+    EXPECT_EQ(wnd.reports[1].text, std::string(1022, 'y'));
+    EXPECT_EQ(wnd.reports[2].text, "");
+    EXPECT_EQ(wnd.reports[3].text, "\x81");
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(wnd.reports[4 + i].number, i % 101) << i;
+    EXPECT_EQ(wnd.reports.back().text, "still here");
 }
 
 // Whatever stands at the channel's path: nothing, a stale socket (removed), anything that is no
@@ -335,13 +317,13 @@ TEST(NotifierInit, FailsClearlyWhereItCannotBind)
 TEST_F(NotifierTest, PrintedDatagramsHaveTheirControlCharactersEscaped)
 {
     EXPECT_EQ(printableDatagram("1@\x1b[2J\x07" "ti\ttle\r\n\x7f\x81\xa0"), "1@\\x1b[2J\\x07ti\\x09tle\\x0d\\x0a\\x7f\x81\xa0");
-    ReportWindow& wnd = openWindow101();
+    RecordingWindow& wnd = openWindow101();
     StdoutCapture out;
     send("5@\x1b]0;owned\x07" "done");
     gui.settle();
     EXPECT_EQ(out.finish(), "[QorNotifier::onRead()] 5@\\x1b]0;owned\\x07done\n");
-    ASSERT_EQ(wnd.received.size(), 1u);
-    EXPECT_EQ(wnd.received[0].text, "\x1b]0;owned\x07" "done");
+    ASSERT_EQ(wnd.reports.size(), 1u);
+    EXPECT_EQ(wnd.reports[0].text, "\x1b]0;owned\x07" "done");
 }
 
 // The texts that the channel copies belong to the receiver; a window 101 that takes none of them (a
@@ -365,7 +347,7 @@ TEST_F(NotifierTest, DatagramsToAWindowThatIgnoresThemLeakNothing)
 // reads the datagram once the socket gives it. Another error is reported and the channel goes on.
 TEST_F(NotifierTest, InterruptedAndEmptyReceivesLoseNothing)
 {
-    ReportWindow& wnd = openWindow101();
+    RecordingWindow& wnd = openWindow101();
     FakeKernel kernel;
     StdoutCapture out;
     StdoutCapture err(STDERR_FILENO);
@@ -378,7 +360,7 @@ TEST_F(NotifierTest, InterruptedAndEmptyReceivesLoseNothing)
     gui.settle();
     EXPECT_EQ(out.finish(), "[QorNotifier::onRead()] 3@45\n[QorNotifier::onRead()] 2@after an error\n");
     EXPECT_EQ(err.finish(), "***ERR:QorNotifier::onRead(): No buffer space available\n");
-    ASSERT_EQ(wnd.received.size(), 2u);
-    EXPECT_EQ(wnd.received[0].number, 45);
-    EXPECT_EQ(wnd.received[1].text, "after an error");
+    ASSERT_EQ(wnd.reports.size(), 2u);
+    EXPECT_EQ(wnd.reports[0].number, 45);
+    EXPECT_EQ(wnd.reports[1].text, "after an error");
 }

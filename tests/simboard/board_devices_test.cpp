@@ -3,6 +3,7 @@
 #include "simboard/board_devices.h"
 
 #include "fake_gsensor.h"
+#include "text_count.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,9 @@
 #include <linux/input.h>
 
 using namespace simboard;
+using testsupport::countOf;
 
 namespace {
-
-size_t countOf(const std::string& text, const std::string& word)
-{
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
-    return count;
-}
 
 TEST(BoardDevices, DriverFilesTellThePartitionsAndTheSupply)
 {

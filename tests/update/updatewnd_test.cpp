@@ -1,5 +1,6 @@
 // The update screen: its layout, what each report changes, and its end.
 #include "gui_harness.h"
+#include "screen_layout.h"
 #include "stdout_capture.h"
 #include "temp_dir.h"
 
@@ -17,13 +18,12 @@
 #include <string>
 
 using testsupport::DeviceRoot;
+using testsupport::screen::kHeadColor;
 using testsupport::GuiHarness;
 using testsupport::ScopedCwd;
 using testsupport::TempDir;
 
 namespace {
-
-constexpr Color kHeadColor = 0x192b;
 
 void expectRect(const Rect& got, const Rect& want, const char* what)
 {

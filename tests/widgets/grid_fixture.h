@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui_harness.h"
+#include "recording_window.h"
 
 #include "lumo/dc.h"
 #include "widgets/qorsmoothgrid.h"
@@ -84,32 +85,11 @@ private:
     int* m_deletions;
 };
 
-// The parent: records what the grid tells it and shows a plain background.
-class Host : public MainWndBase {
+// The parent: records what the grid tells it and the areas whose background it drew, on a plain
+// background.
+class Host : public testsupport::RecordingWindow {
 public:
-    struct Notice {
-        int code;
-        int param;
-        bool operator==(const Notice& o) const { return code == o.code && param == o.param; }
-    };
-    int onNotify(WndBase*, int code, int param) override
-    {
-        notices.push_back(Notice{code, param});
-        return 0;
-    }
-    int onDrawBackground(DC& dc, const Rect& rect, WndBase*) override
-    {
-        backgrounds.push_back(rect);
-        dc.fillRect(rect, kParentColor);
-        return 0;
-    }
-    std::vector<int> params(int code) const
-    {
-        std::vector<int> found;
-        for (const Notice& n : notices)
-            if (n.code == code) found.push_back(n.param);
-        return found;
-    }
+    Host() : RecordingWindow(kParentColor) {}
     // The codes the grid itself sends (the default handlers' clicks left out).
     std::vector<Notice> gridNotices() const
     {
@@ -118,9 +98,6 @@ public:
             if (n.code != NOTIFY_CLICKED) found.push_back(n);
         return found;
     }
-
-    std::vector<Notice> notices;
-    std::vector<Rect> backgrounds;  // every rectangle whose background was drawn
 };
 
 // The worked example's grid: 320 x 220 at (100, 50) on the screen; a work region of 300 x 203 at

@@ -1,18 +1,18 @@
 // The flat button: its face and caption, the pressed and disabled looks, the focus notification and
 // the bitmap it holds.
 #include "gui_harness.h"
+#include "recording_window.h"
 #include "widget_pixels.h"
 
-#include "lumo/dc.h"
 #include "lumo/keys.h"
 #include "widgets/qorbutton.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 using testsupport::GuiHarness;
+using testsupport::RecordingWindow;
 
 namespace {
 
@@ -20,21 +20,6 @@ constexpr Color kParentColor = 0x7baf;
 constexpr Color kFace = 0x5d5d;
 constexpr Color kCaption = 0xffff;
 const Rect kPowerOff(650, 420, 770, 460);
-
-class Parent : public MainWndBase {
-public:
-    int onDrawBackground(DC& dc, const Rect& rect, WndBase*) override
-    {
-        dc.fillRect(rect, kParentColor);
-        return 0;
-    }
-    int onNotify(WndBase*, int code, int param) override
-    {
-        notes.push_back(std::to_string(code) + ":" + std::to_string(param));
-        return 0;
-    }
-    std::vector<std::string> notes;
-};
 
 // The power-off button of the quick test: 120 x 40 at (650, 420), white caption "关机".
 class QorButtonTest : public ::testing::Test {
@@ -58,7 +43,7 @@ protected:
     Rect caption(const Rect& area, Color color = kCaption) { return testsupport::colourBounds(gui.frame(), area, color); }
 
     GuiHarness<> gui;
-    Parent* parent = new Parent;
+    RecordingWindow* parent = new RecordingWindow(kParentColor);
     QorButton* button = nullptr;
 };
 
@@ -126,13 +111,13 @@ TEST_F(QorButtonTest, GainingAndLosingTheFocusNotifiesTheParent)
     gui.settle();
     next->setFocus();
     gui.settle();
-    EXPECT_EQ(parent->notes, (std::vector<std::string>{"128:1", "128:0", "128:1"}));
+    EXPECT_EQ(parent->notices, (std::vector<RecordingWindow::Notice>{{128, 1}, {128, 0}, {128, 1}}));
     // The focus does not change the look.
     EXPECT_EQ(caption(Rect(470, 420, 590, 460)).width(), caption(kPowerOff).width());
 
-    parent->notes.clear();
+    parent->notices.clear();
     gui.key(VK_Select);  // the layer turns VK_Select on the focused button into a click
-    EXPECT_EQ(parent->notes, (std::vector<std::string>{"32:0"}));
+    EXPECT_EQ(parent->notices, (std::vector<RecordingWindow::Notice>{{32, 0}}));
 }
 
 TEST_F(QorButtonTest, TheCaptionCanBeSetFromItselfAndColoursApply)

@@ -1,9 +1,9 @@
 // The message box: its size and place for short and long messages, its buttons by style, the
 // answers it sends (keys, taps, time-out, no owner, an owner that is gone) and what it looks like.
 #include "gui_harness.h"
+#include "recording_window.h"
 #include "widget_pixels.h"
 
-#include "lumo/dc.h"
 #include "lumo/font.h"
 #include "lumo/keys.h"
 #include "lumo/text.h"
@@ -18,6 +18,7 @@
 using testsupport::colourBounds;
 using testsupport::colourCount;
 using testsupport::GuiHarness;
+using testsupport::RecordingWindow;
 
 namespace {
 
@@ -30,22 +31,6 @@ constexpr unsigned kNoOnly = 0x20000 | PmpMsgBox::MB_NO_ONLY;
 constexpr unsigned kNoStyleBit = 0x20000;
 constexpr int kYes = 110, kNo = 111;  // the quick test's confirmation answers
 constexpr unsigned kWindowStyle = WS_KEYBOARD | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;  // as the screens' windows
-
-// The quick test window's stand-in: the whole screen, and the commands it receives.
-class Owner : public MainWndBase {
-public:
-    int onDrawBackground(DC& dc, const Rect& rect, WndBase*) override
-    {
-        dc.fillRect(rect, kOwnerColor);
-        return 0;
-    }
-    int onCommand(LUMOMessage& msg) override
-    {
-        commands.push_back(msg.param1);
-        return 0;
-    }
-    std::vector<int> commands;
-};
 
 // A message `width` pixels wide in the font the box measures with ("title"): Chinese characters
 // topped up with ASCII ones.
@@ -101,7 +86,8 @@ protected:
     bool isUp(PmpMsgBox* box) { return gui.app().isWindow(box); }
 
     GuiHarness<> gui;
-    Owner* owner = new Owner;
+    // The quick test window's stand-in: the whole screen, and the commands it receives.
+    RecordingWindow* owner = new RecordingWindow(kOwnerColor);
 };
 
 // The buttons of a 300 x 170 box at (250, 155): "是" left and "否" right of the middle for a
@@ -248,7 +234,7 @@ TEST_F(MsgBoxTest, WithoutAnOwnerOrWithAnOwnerThatIsGoneAnswersGoNowhere)
 
     // Its owner is deleted, or only destroyed, while the box is up: the answer is dropped (under the
     // sanitizers, a message to the deleted window would fail the test).
-    auto* gone = new Owner;
+    auto* gone = new RecordingWindow(kOwnerColor);
     gone->create(Rect(0, 0, 800, 480), kWindowStyle, 102);
     gone->setAutoDelete(true);
     box = show(kQuestion, "?", gone);
@@ -257,7 +243,7 @@ TEST_F(MsgBoxTest, WithoutAnOwnerOrWithAnOwnerThatIsGoneAnswersGoNowhere)
     gui.key(VK_Select);
     EXPECT_FALSE(isUp(box));
 
-    auto* destroyed = new Owner;
+    auto* destroyed = new RecordingWindow(kOwnerColor);
     destroyed->create(Rect(0, 0, 800, 480), kWindowStyle, 102);
     destroyed->setAutoDelete(true);
     box = show(kQuestion, "?", destroyed);
