@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,22 +55,85 @@ TEST(CameraConversion, ExactComponents)
     }
 }
 
-// Blue and red come from tables: every luma and chroma byte against the arithmetic, rounded after
-// each operation (the volatile keeps a compiler from fusing the multiply into the add).
-TEST(CameraConversion, TablesMatchTheArithmeticForEveryByte)
+// Every (Y, U, V) against the formula, rounded after each operation (the volatile keeps a compiler
+// from fusing a multiply into an add): the pair conversion, and whole frames of both layouts, whose
+// lines take the fast path where the machine has one. Frame U holds line V with pixel x of luma x.
+TEST(CameraConversion, EveryInputMatchesTheFormula)
 {
     auto component = [](double value) { return static_cast<uint8_t>(std::clamp(static_cast<int>(value), 0, 255)); };
-    int mismatches = 0;
-    for (int y = 0; y < 256; ++y)
-        for (int c = 0; c < 256; ++c) {
-            volatile double blueTerm = 2.03 * (c - 128);
-            volatile double redTerm = 1.14 * (c - 128);
-            uint8_t out[8];
-            convert_pair(static_cast<uint8_t>(y), static_cast<uint8_t>(c), static_cast<uint8_t>(y),
-                         static_cast<uint8_t>(c), out);
-            if (out[0] != component(y + blueTerm) || out[2] != component(y + redTerm)) ++mismatches;
+    const FrameFormat packed{256, 256, 512, FrameLayout::Packed};
+    const FrameFormat semiPlanar{256, 256, 512, FrameLayout::SemiPlanar};
+    std::vector<uint8_t> packedFrame(frame_bytes(packed)), semiPlanarFrame(frame_bytes(semiPlanar));
+    std::vector<uint8_t> fromPacked(256 * 256 * 4), fromSemiPlanar(256 * 256 * 4), expected(256 * 256 * 4);
+    long mismatches = 0;
+    for (int u = 0; u < 256; ++u) {
+        SCOPED_TRACE("U " + std::to_string(u));
+        volatile double blueTerm = 2.03 * (u - 128);
+        volatile double greenU = 0.39 * (u - 128);
+        for (int v = 0; v < 256; ++v) {
+            volatile double greenV = 0.58 * (v - 128);
+            volatile double redTerm = 1.14 * (v - 128);
+            for (int y = 0; y < 256; ++y) {
+                const size_t pixel = size_t(v) * 256 + y;
+                packedFrame[pixel * 2] = static_cast<uint8_t>(y);
+                packedFrame[pixel * 2 + 1] = static_cast<uint8_t>(y % 2 == 0 ? u : v);
+                semiPlanarFrame[pixel] = static_cast<uint8_t>(y);
+                semiPlanarFrame[256 * 256 + pixel] = static_cast<uint8_t>(y % 2 == 0 ? u : v);
+                uint8_t* want = &expected[pixel * 4];
+                want[0] = component(y + blueTerm);
+                want[1] = component(y - greenU - greenV);
+                want[2] = component(y + redTerm);
+                want[3] = 0;
+            }
+            for (int y = 0; y < 256; y += 2) {
+                uint8_t out[8];
+                convert_pair(static_cast<uint8_t>(y), static_cast<uint8_t>(u), static_cast<uint8_t>(y + 1),
+                             static_cast<uint8_t>(v), out);
+                if (std::memcmp(out, &expected[(size_t(v) * 256 + y) * 4], 8) != 0) ++mismatches;
+            }
         }
-    EXPECT_EQ(mismatches, 0);
+        ASSERT_EQ(convert_frame(packedFrame.data(), packedFrame.size(), packed, fromPacked.data()), 0);
+        ASSERT_EQ(convert_frame(semiPlanarFrame.data(), semiPlanarFrame.size(), semiPlanar, fromSemiPlanar.data()), 0);
+        for (size_t pixel = 0; pixel < 256 * 256; ++pixel) {
+            if (std::memcmp(&fromPacked[pixel * 4], &expected[pixel * 4], 4) != 0) ++mismatches;
+            if (std::memcmp(&fromSemiPlanar[pixel * 4], &expected[pixel * 4], 4) != 0) ++mismatches;
+        }
+        ASSERT_EQ(mismatches, 0);
+    }
+}
+
+// Lines of every length around the fast path's blocks of 16 pairs, padded, with bytes from a fixed
+// seed: every pixel is the pair conversion of its own pair, whatever its place in the line.
+TEST(CameraConversion, BlocksAndTheirRemainderAgreeWithThePairConversion)
+{
+    std::mt19937 random(2024);
+    for (FrameLayout layout : {FrameLayout::Packed, FrameLayout::SemiPlanar})
+        for (uint32_t width : {2u, 30u, 32u, 34u, 64u, 98u, 126u}) {
+            SCOPED_TRACE((layout == FrameLayout::Packed ? "packed, width " : "semi-planar, width ") +
+                         std::to_string(width));
+            const FrameFormat format{width, 3, uint64_t{width} * 2 + 6, layout};
+            std::vector<uint8_t> frame(frame_bytes(format));
+            for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
+            std::vector<uint8_t> pixels(size_t{width} * format.height * 4);
+            ASSERT_EQ(convert_frame(frame.data(), frame.size(), format, pixels.data()), 0);
+            const size_t planeLine = format.bytesPerLine / 2;
+            for (uint32_t row = 0; row < format.height; ++row)
+                for (uint32_t x = 0; x < width; x += 2) {
+                    uint8_t y0, u, y1, v;
+                    if (layout == FrameLayout::Packed) {
+                        const uint8_t* pair = &frame[row * format.bytesPerLine + x * 2];
+                        y0 = pair[0], u = pair[1], y1 = pair[2], v = pair[3];
+                    } else {
+                        const uint8_t* luma = &frame[row * planeLine + x];
+                        const uint8_t* chroma = &frame[planeLine * format.height + row * planeLine + x];
+                        y0 = luma[0], y1 = luma[1], u = chroma[0], v = chroma[1];
+                    }
+                    uint8_t out[8];
+                    convert_pair(y0, u, y1, v, out);
+                    ASSERT_EQ(std::memcmp(out, &pixels[(size_t{row} * width + x) * 4], 8), 0)
+                        << "row " << row << ", pixel " << x;
+                }
+        }
 }
 
 TEST(CameraConversion, PackedPairGivesEightBytesInOrder)
