@@ -27,10 +27,22 @@ FakeFramebuffer::FakeFramebuffer(int width, int height, int bitsPerPixel, int li
     memory.assign(fix.smem_len, kUntouched);
 }
 
+void FakeFramebuffer::pan(int x, int y)
+{
+    var.xoffset = x;
+    var.yoffset = y;
+    var.xres_virtual = var.xres + x;
+    var.yres_virtual = var.yres + y;
+    fix.smem_len = fix.line_length * var.yres_virtual;
+    memory.assign(fix.smem_len, kUntouched);
+}
+
 uint32_t FakeFramebuffer::pixel(int x, int y) const
 {
+    const size_t bytesPerPixel = var.bits_per_pixel / 8;
     uint32_t value = 0;
-    std::memcpy(&value, &memory[y * fix.line_length + x * var.bits_per_pixel / 8], var.bits_per_pixel / 8);
+    const size_t at = (y + var.yoffset) * fix.line_length + (x + var.xoffset) * bytesPerPixel;
+    std::memcpy(&value, &memory[at], bytesPerPixel);
     return value;
 }
 

@@ -23,6 +23,9 @@ public:
     std::vector<uint8_t> memory;
     int mappings = 0;
 
+    // Shows the visible screen from (x, y) of a virtual screen that many lines taller, in memory of
+    // that size, all of it kUntouched; the lines must hold x more pixels.
+    void pan(int x, int y);
     // The pixel at (x, y) of the visible screen, as the driver holds it.
     uint32_t pixel(int x, int y) const;
     // Bytes that are no longer kUntouched.

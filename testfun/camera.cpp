@@ -4,6 +4,7 @@
 #include "envstore/syspara.h"
 #include "lumo/clock.h"
 #include "lumo/dc.h"
+#include "lumo/display/fbdev.h"
 #include "lumo/guiapp.h"
 #include "platform/devroot.h"
 #include "platform/kernel.h"
@@ -36,7 +37,7 @@ constexpr int kFrameTimeoutMs = 2000;
 constexpr uint32_t kRequestedBuffers = 4;
 constexpr uint32_t kFewestBuffers = 2;
 constexpr size_t kVariableSize = 50;
-constexpr size_t kPixelBytes = 4;
+constexpr size_t kPixelBytes = 4;  // of the converted frame
 
 struct CaptureMode {
     uint32_t width;
@@ -65,8 +66,12 @@ struct CaptureState {
     FrameFormat format;  // as the driver reported it
     uint32_t screenWidth = 0;
     uint32_t screenHeight = 0;
-    std::unique_ptr<uint8_t, FreeDeleter> bmp;  // the converted frame
-    sysio::Fd framebuffer;                      // written as a stream
+    uint64_t screenOrigin = 0;  // the byte of the framebuffer that shows the visible screen's top left
+    uint32_t screenLine = 0;    // bytes from one line of the framebuffer to the next
+    FbPixelFormat screenPixels;
+    std::unique_ptr<uint8_t, FreeDeleter> bmp;        // the converted frame
+    std::unique_ptr<uint8_t, FreeDeleter> screenRow;  // one of its rows in the framebuffer's pixels
+    sysio::Fd framebuffer;                            // written as a stream
     sysio::Fd video;
     std::vector<MappedBuffer> buffers;  // the mapped ones; all the driver granted once set up
     bool streaming = false;
@@ -111,13 +116,25 @@ int enable_device()
     return 0;
 }
 
-int readScreenSize()
+// The visible screen's size, its place in the framebuffer and its pixels. A framebuffer that the
+// display could not draw on either (another depth, lines shorter than the screen, colour fields
+// outside the pixel) is a failure.
+int readScreen()
 {
     sysio::Fd fb(sysio::open(devroot::path(kFramebufferNode).c_str(), O_RDWR));
-    fb_var_screeninfo screen{};
-    if (!fb.valid() || sysio::ioctl(fb.get(), FBIOGET_VSCREENINFO, &screen) != 0) return 1;
-    s_capture.screenWidth = screen.xres;
-    s_capture.screenHeight = screen.yres;
+    fb_var_screeninfo var{};
+    fb_fix_screeninfo fix{};
+    if (!fb.valid() || sysio::ioctl(fb.get(), FBIOGET_VSCREENINFO, &var) != 0 ||
+        sysio::ioctl(fb.get(), FBIOGET_FSCREENINFO, &fix) != 0)
+        return 1;
+    uint64_t screenBytes = 0;
+    if (checkScreenInfo(var, fix, screenBytes) != nullptr) return 1;
+    s_capture.screenWidth = var.xres;
+    s_capture.screenHeight = var.yres;
+    s_capture.screenPixels = FbPixelFormat(var);
+    s_capture.screenLine = fix.line_length;
+    s_capture.screenOrigin =
+        uint64_t{var.yoffset} * fix.line_length + uint64_t{var.xoffset} * s_capture.screenPixels.bytesPerPixel();
     return 0;
 }
 
@@ -152,7 +169,9 @@ int allocatePicture()
     uint64_t bytes = uint64_t{s_capture.format.width} * s_capture.format.height * kPixelBytes;
     if (bytes > SIZE_MAX) return 1;
     s_capture.bmp.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
-    return s_capture.bmp ? 0 : 1;
+    s_capture.screenRow.reset(
+        static_cast<uint8_t*>(std::malloc(size_t{s_capture.format.width} * s_capture.screenPixels.bytesPerPixel())));
+    return s_capture.bmp && s_capture.screenRow ? 0 : 1;
 }
 
 int init_mmap()
@@ -182,7 +201,7 @@ int init_mmap()
 
 int open_device()
 {
-    if (readScreenSize() != 0) return 1;
+    if (readScreen() != 0) return 1;
     s_capture.framebuffer.reset(sysio::open(devroot::path(kFramebufferNode).c_str(), O_WRONLY));
     if (!s_capture.framebuffer.valid()) return 1;
     if (openVideo() != 0 || setFormat() != 0 || allocatePicture() != 0) return 1;
@@ -217,19 +236,31 @@ int writeAll(int fd, const uint8_t* bytes, size_t length)
     return 0;
 }
 
+// `count` pixels of the converted frame (blue, green, red, 0) in the framebuffer's pixels.
+void toScreenPixels(const uint8_t* bgrx, uint32_t count, uint8_t* to)
+{
+    const FbPixelFormat& pixels = s_capture.screenPixels;
+    for (uint32_t i = 0; i < count; ++i, bgrx += kPixelBytes, to += pixels.bytesPerPixel())
+        pixels.store(pixels.pixel(bgrx[2], bgrx[1], bgrx[0]), to);
+}
+
 // Writes the picture row by row at the mode's place on the screen, cut to the visible screen.
 int showPicture()
 {
     const CaptureMode& mode = s_capture.mode;
     const FrameFormat& format = s_capture.format;
     if (mode.x >= s_capture.screenWidth) return 0;
-    const size_t rowBytes = size_t{format.width} * kPixelBytes;
-    const size_t shownBytes = std::min(format.width, s_capture.screenWidth - mode.x) * kPixelBytes;
+    const uint32_t shown = std::min(format.width, s_capture.screenWidth - mode.x);
+    const unsigned bytesPerPixel = s_capture.screenPixels.bytesPerPixel();
     const int fb = s_capture.framebuffer.get();
     for (uint32_t row = 0; row < format.height && mode.y + row < s_capture.screenHeight; ++row) {
-        off_t position = (off_t{mode.y + row} * s_capture.screenWidth + mode.x) * static_cast<off_t>(kPixelBytes);
+        toScreenPixels(s_capture.bmp.get() + size_t{row} * format.width * kPixelBytes, shown,
+                       s_capture.screenRow.get());
+        const off_t position = static_cast<off_t>(s_capture.screenOrigin +
+                                                  uint64_t{mode.y + row} * s_capture.screenLine +
+                                                  uint64_t{mode.x} * bytesPerPixel);
         if (sysio::lseek(fb, position, SEEK_SET) != position) return 1;
-        if (writeAll(fb, s_capture.bmp.get() + row * rowBytes, shownBytes) != 0) return 1;
+        if (writeAll(fb, s_capture.screenRow.get(), size_t{shown} * bytesPerPixel) != 0) return 1;
     }
     return 0;
 }

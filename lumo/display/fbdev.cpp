@@ -84,6 +84,7 @@ std::unique_ptr<FbdevDisplay> FbdevDisplay::open(std::string& error)
     if (memory == MAP_FAILED) return fail("mmap", errno);
     display->m_memory = static_cast<uint8_t*>(memory);
     const fb_var_screeninfo& var = display->m_var;
+    display->m_format = FbPixelFormat(var);
     display->m_plain565 = var.bits_per_pixel == 16 && var.red.offset == 11 && var.red.length == 5 &&
                           var.green.offset == 5 && var.green.length == 6 && var.blue.offset == 0 && var.blue.length == 5;
     display->takeConsole();
@@ -116,35 +117,40 @@ FbdevDisplay::~FbdevDisplay()
     }
 }
 
-uint32_t FbdevDisplay::place(uint8_t value8, const fb_bitfield& field)
+FbPixelFormat::Field::Field(const fb_bitfield& field)
 {
-    // checkScreenInfo keeps offset + length within the pixel's 16 or 32 bits.
-    if (field.length == 0) return 0;
-    uint32_t value = field.length >= 8 ? static_cast<uint32_t>(value8) << (field.length - 8) : value8 >> (8 - field.length);
-    return value << field.offset;
+    if (field.length == 0) return;
+    m_drop = field.length >= 8 ? 0 : 8 - field.length;
+    m_shift = field.length >= 8 ? field.offset + field.length - 8 : field.offset;
 }
 
-void FbdevDisplay::writeRow16(const Color* from, uint8_t* to, int count) const
+// checkScreenInfo keeps each field's offset + length within the pixel's 16 or 32 bits.
+FbPixelFormat::FbPixelFormat(const fb_var_screeninfo& var)
+    : m_red(var.red), m_green(var.green), m_blue(var.blue), m_opaque(Field(var.transp).place(0xff)),
+      m_bytesPerPixel(var.bits_per_pixel / 8)
+{
+}
+
+void FbPixelFormat::store(uint32_t pixel, uint8_t* to) const
+{
+    if (m_bytesPerPixel == 2) {
+        const uint16_t pixel16 = static_cast<uint16_t>(pixel);
+        std::memcpy(to, &pixel16, 2);
+    } else {
+        std::memcpy(to, &pixel, 4);
+    }
+}
+
+void FbdevDisplay::writeRow(const Color* from, uint8_t* to, int count) const
 {
     if (m_plain565) {
         std::memcpy(to, from, count * sizeof(Color));
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        Color c = from[i];
-        uint16_t pixel = static_cast<uint16_t>(place(red8(c), m_var.red) | place(green8(c), m_var.green) |
-                                               place(blue8(c), m_var.blue));
-        std::memcpy(to + 2 * i, &pixel, 2);
-    }
-}
-
-void FbdevDisplay::writeRow32(const Color* from, uint8_t* to, int count) const
-{
-    const uint32_t opaque = place(0xff, m_var.transp);
-    for (int i = 0; i < count; ++i) {
-        Color c = from[i];
-        uint32_t pixel = place(red8(c), m_var.red) | place(green8(c), m_var.green) | place(blue8(c), m_var.blue) | opaque;
-        std::memcpy(to + 4 * i, &pixel, 4);
+    const unsigned bytesPerPixel = m_format.bytesPerPixel();
+    for (int i = 0; i < count; ++i, to += bytesPerPixel) {
+        const Color c = from[i];
+        m_format.store(m_format.pixel(red8(c), green8(c), blue8(c)), to);
     }
 }
 
@@ -152,7 +158,7 @@ void FbdevDisplay::flush(const Bitmap& frame, const Rect& area)
 {
     Rect r = area.intersect(Rect(0, 0, width(), height())).intersect(frame.rect());
     if (r.isEmpty()) return;
-    const unsigned bytesPerPixel = m_var.bits_per_pixel / 8;
+    const unsigned bytesPerPixel = m_format.bytesPerPixel();
     uint8_t* const first = m_memory + static_cast<size_t>(r.top + m_var.yoffset) * m_fix.line_length +
                      static_cast<size_t>(r.left + m_var.xoffset) * bytesPerPixel;
     // Whole lines of the frame onto whole lines of the memory, pixel for pixel: one copy.
@@ -163,10 +169,6 @@ void FbdevDisplay::flush(const Bitmap& frame, const Rect& area)
     }
     for (int y = r.top; y < r.bottom; ++y) {
         uint8_t* to = first + static_cast<size_t>(y - r.top) * m_fix.line_length;
-        const Color* from = frame.row(y) + r.left;
-        if (bytesPerPixel == 2)
-            writeRow16(from, to, r.width());
-        else
-            writeRow32(from, to, r.width());
+        writeRow(frame.row(y) + r.left, to, r.width());
     }
 }

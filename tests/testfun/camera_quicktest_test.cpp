@@ -16,7 +16,6 @@ protected:
     CameraInQuickTest()
     {
         kernel.add(root.file("dev/video0"), std::make_shared<fake::FakeV4l2>());
-        kernel.add(root.file("dev/fb0"), framebuffer);
         kernel.add(root.file("dev/mem"), std::make_shared<fake::FakeMem>(0xD8110000, 0x55));
         kernel.add(root.file("dev/mtd0"), std::make_shared<fake::FakeFlashEnv>());
     }
@@ -26,6 +25,18 @@ protected:
         work.write("config.ini", "[autorun]\nrunall=1\n");
         open([](TestList& list) { list.add(new TestCamera(quicktest::gbk("照相机").c_str())); });
     }
+    void plugFramebuffer(int bitsPerPixel)
+    {
+        framebuffer = std::make_shared<fake::FakeFramebuffer>(800, 480, bitsPerPixel);
+        kernel.add(root.file("dev/fb0"), framebuffer);
+    }
+    // What the framebuffer shows at (x, y), in the GUI's colours.
+    Color framebufferColor(int x, int y) const
+    {
+        const uint32_t pixel = framebuffer->pixel(x, y);
+        if (framebuffer->var.bits_per_pixel == 16) return static_cast<Color>(pixel);
+        return rgb565(pixel >> 16 & 0xff, pixel >> 8 & 0xff, pixel & 0xff);
+    }
     // Pixels of the picture's place (320 x 240 at 360, 40) outside `box` that show what the camera
     // wrote there last, and those that do not.
     std::pair<int, int> pictureShown(const Rect& box)
@@ -34,16 +45,14 @@ protected:
         for (int y = 40; y < 280; ++y)
             for (int x = 360; x < 680; ++x) {
                 if (box.ptInRect(x, y)) continue;
-                const uint32_t xrgb = framebuffer->pixel(x, y);
-                const bool same = gui.pixel(x, y) == rgb565(xrgb >> 16 & 0xff, xrgb >> 8 & 0xff, xrgb & 0xff);
-                (same ? shown : notShown) += 1;
+                (gui.pixel(x, y) == framebufferColor(x, y) ? shown : notShown) += 1;
             }
         return {shown, notShown};
     }
 
     testsupport::DeviceRoot root;
     fake::InstantWaitKernel kernel;
-    std::shared_ptr<fake::FakeFramebuffer> framebuffer = std::make_shared<fake::FakeFramebuffer>(800, 480, 32);
+    std::shared_ptr<fake::FakeFramebuffer> framebuffer;
 };
 
 }  // namespace
@@ -51,8 +60,9 @@ protected:
 TEST_F(CameraInQuickTest, TheLastFrameStaysAroundTheQuestionUntilItEnds)
 {
     const Rect picture(360, 40, 680, 280);
-    for (bool answered : {true, false}) {
-        SCOPED_TRACE(answered ? "answered" : "closed without an answer");
+    for (auto [bitsPerPixel, answered] : {std::pair{32, true}, {32, false}, {16, true}}) {
+        SCOPED_TRACE(std::to_string(bitsPerPixel) + " bits, " + (answered ? "answered" : "closed without an answer"));
+        plugFramebuffer(bitsPerPixel);
         openCamera();
         advance(50);
         ASSERT_EQ(boxText(), "照相机: 请确定此功能是否OK?");

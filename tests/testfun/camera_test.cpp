@@ -6,6 +6,7 @@
 #include "fake_v4l2.h"
 #include "gui_harness.h"
 #include "instant_wait_kernel.h"
+#include "lumo/color.h"
 #include "temp_dir.h"
 #include "testfun/camera.h"
 
@@ -57,6 +58,7 @@ public:
     }
 
     void unplugCamera() { kernel.unplug(m_root.file("dev/video0")); }
+    std::string devicePath(const char* name) const { return m_root.file(name); }
 
     // Nothing open, nothing mapped; streaming stopped when it was started.
     void expectReleased() const
@@ -198,6 +200,80 @@ TEST(CameraCapture, WiderPictureIsCutAtTheScreensEdge)
     EXPECT_EQ(rig.pixel(799, 40), kRed);  // picture column 439 of 640: the sixth of eight bars
     EXPECT_EQ(rig.pixel(0, 41), kUntouched);  // no row spills into the next
     EXPECT_EQ(rig.screen->touchedBytes(), 440u * 240 * 4);
+}
+
+// The picture lands at (360, 40) of the visible screen whatever the framebuffer: its depth, its
+// colour fields, lines longer than the screen, a screen panned within a larger one.
+TEST(CameraCapture, ThePictureTakesTheFramebuffersLayoutAndPixels)
+{
+    struct Case {
+        const char* name;
+        int bitsPerPixel;
+        int lineLength;  // 0: the visible width
+        int xoffset, yoffset;
+        std::function<void(fb_var_screeninfo&)> fields;  // null: the fake's RGB565 or XRGB8888
+        uint32_t white, green, red;
+    } cases[] = {
+        {"RGB565", 16, 0, 0, 0, nullptr, rgb565(235, 235, 235), rgb565(37, 228, 0), rgb565(208, 30, 3)},
+        {"RGB565, padded and panned", 16, 2048, 24, 100, nullptr, rgb565(235, 235, 235), rgb565(37, 228, 0),
+         rgb565(208, 30, 3)},
+        {"BGR565", 16, 0, 0, 0,
+         [](fb_var_screeninfo& var) {
+             var.red = {0, 5, 0};
+             var.blue = {11, 5, 0};
+         },
+         0xEF5D, 0x0724, 0x00FA},
+        {"XRGB8888, padded and panned", 32, 4096, 8, 3, nullptr, kWhite, kGreen, kRed},
+        {"ABGR8888", 32, 0, 0, 0,
+         [](fb_var_screeninfo& var) {
+             var.red = {0, 8, 0};
+             var.blue = {16, 8, 0};
+             var.transp = {24, 8, 0};
+         },
+         0xFFEBEBEB, 0xFF00E425, 0xFF031ED0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraRig rig;
+        rig.screen = std::make_shared<FakeFramebuffer>(800, 480, c.bitsPerPixel, c.lineLength);
+        rig.screen->pan(c.xoffset, c.yoffset);
+        if (c.fields) c.fields(rig.screen->var);
+        rig.kernel.add(rig.devicePath("dev/fb0"), rig.screen);
+        EXPECT_EQ(rig.run(), TEST_ASK);
+        rig.expectReleased();
+        EXPECT_EQ(rig.pixel(360, 40), c.white);
+        EXPECT_EQ(rig.pixel(360 + 3 * 40 + 20, 40 + 120), c.green);
+        EXPECT_EQ(rig.pixel(360 + 5 * 40, 40 + 239), c.red);
+        const uint32_t untouched = c.bitsPerPixel == 16 ? 0xA5A5 : kUntouched;
+        EXPECT_EQ(rig.pixel(359, 40), untouched);
+        EXPECT_EQ(rig.pixel(360, 39), untouched);
+        EXPECT_EQ(rig.pixel(360, 280), untouched);
+        EXPECT_EQ(rig.screen->touchedBytes(), 320u * 240 * c.bitsPerPixel / 8);
+    }
+}
+
+// A framebuffer the camera cannot draw on fails the item before the camera is opened.
+TEST(CameraCapture, AFramebufferItCannotDrawOnFailsTheItemUntouched)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeFramebuffer&)> arrange;
+    } cases[] = {
+        {"24 bits per pixel", [](FakeFramebuffer& fb) { fb.var.bits_per_pixel = 24; }},
+        {"8 bits per pixel", [](FakeFramebuffer& fb) { fb.var.bits_per_pixel = 8; }},
+        {"lines shorter than the screen", [](FakeFramebuffer& fb) { fb.fix.line_length = 799 * 4; }},
+        {"a colour field outside the pixel", [](FakeFramebuffer& fb) { fb.var.red = {28, 8, 0}; }},
+        {"a panned screen beyond the memory", [](FakeFramebuffer& fb) { fb.var.yoffset = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraRig rig;
+        c.arrange(*rig.screen);
+        EXPECT_EQ(rig.run(), TEST_FAILED);
+        rig.expectReleased();
+        EXPECT_TRUE(rig.camera->requests.empty());
+        EXPECT_EQ(rig.screen->touchedBytes(), 0u);
+    }
 }
 
 TEST(CameraCapture, RegistersFromCameraUp)
