@@ -116,6 +116,45 @@ TEST_F(FbdevTest, ThirtyTwoBitsConvertEachChannel)
     EXPECT_EQ(fb->touchedBytes(), 5u * 4 + 4 * 2 * 4);
 }
 
+// A screen panned within a larger one, in colour fields of another order: the frame lands at the
+// visible screen's place, each channel in its field (a transparency field opaque).
+TEST_F(FbdevTest, PannedScreensInOtherColourFieldsGetTheirPixelsInPlace)
+{
+    struct Case {
+        const char* what;
+        int bitsPerPixel;
+        std::function<void(fb_var_screeninfo&)> fields;
+        uint32_t orange;  // rgb565(255, 128, 0) as the driver holds it
+    } cases[] = {
+        {"BGR565", 16,
+         [](fb_var_screeninfo& var) {
+             var.red = {0, 5, 0};
+             var.blue = {11, 5, 0};
+         },
+         0x041f},
+        {"ABGR8888", 32,
+         [](fb_var_screeninfo& var) {
+             var.red = {0, 8, 0};
+             var.blue = {16, 8, 0};
+             var.transp = {24, 8, 0};
+         },
+         0xff0081ff},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fb = plug(100, 50, c.bitsPerPixel, 256 * c.bitsPerPixel / 8);
+        fb->pan(30, 12);
+        c.fields(fb->var);
+        auto display = open();
+        ASSERT_TRUE(display);
+        Bitmap frame(100, 50, 0);
+        frame.setPixel(99, 49, rgb565(255, 128, 0));
+        display->flush(frame, Rect(99, 49, 100, 50));
+        EXPECT_EQ(fb->pixel(99, 49), c.orange);
+        EXPECT_EQ(fb->touchedBytes(), size_t(c.bitsPerPixel / 8));
+    }
+}
+
 // Every value of the driver is checked in 64 bits: sums and products that would wrap in 32 bits
 // cannot sneak a mapping too small for the writes past the checks.
 TEST(FbdevScreenInfo, DriverValuesAreCheckedWithoutOverflow)
