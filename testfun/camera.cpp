@@ -118,7 +118,7 @@ int enable_device()
 
 // The visible screen's size, its place in the framebuffer and its pixels. A framebuffer that the
 // display could not draw on either (another depth, lines shorter than the screen, colour fields
-// outside the pixel) is a failure.
+// outside the pixel, a visible screen beyond the memory) is a failure.
 int readScreen()
 {
     sysio::Fd fb(sysio::open(devroot::path(kFramebufferNode).c_str(), O_RDWR));
