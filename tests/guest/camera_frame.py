@@ -3,8 +3,9 @@
 pixels Y0 U Y1 V, chroma less 128, blue = Y + 2.03 U, green = Y - 0.39 U - 0.58 V, red = Y + 1.14 V,
 each truncated toward zero and limited to 0..255.
 
-  camera_frame.py SCREEN.png FRAME.yuyv WIDTH HEIGHT X Y [--around-box]
-      prints "ok" when the screen shows the frame's picture with its top left corner at (X, Y);
+  camera_frame.py SCREEN.png FRAME.yuyv WIDTH HEIGHT X Y [--around-box | --rgb565]
+      prints "ok" when the screen shows the frame's picture with its top left corner at (X, Y)
+      (with --rgb565 on a 16-bit screen: each pixel through RGB565);
       with --around-box, the picture as the GUI keeps it while the operator is asked (each pixel
       through RGB565) around the question's box, which is centred on the screen"""
 import pathlib
@@ -42,11 +43,16 @@ def through_rgb565(pixel):
     return pngdiff.rgb565((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)
 
 
-def describe(screen, frame_path, width, height, x, y):
+def describe(screen, frame_path, width, height, x, y, rgb565=False):
+    """"ok" when the screen shows the frame's picture at (x, y); on a 16-bit screen (rgb565) each
+    pixel of it through RGB565."""
     frame = pathlib.Path(frame_path).read_bytes()
     if len(frame) < width * height * 2:
         return f"differ: the frame has {len(frame)} bytes, not {width * height * 2}"
-    return pngdiff.compare_region(screen, x, y, picture(frame, width, height))
+    expected = picture(frame, width, height)
+    if rgb565:
+        expected = [[through_rgb565(pixel) for pixel in row] for row in expected]
+    return pngdiff.compare_region(screen, x, y, expected)
 
 
 def describe_around_box(screen, frame_path, width, height, x, y):
@@ -89,8 +95,11 @@ def describe_around_box(screen, frame_path, width, height, x, y):
 
 
 if __name__ == "__main__":
-    words = [word for word in sys.argv[1:] if word != "--around-box"]
-    check = describe_around_box if "--around-box" in sys.argv else describe
-    verdict = check(words[0], words[1], *(int(word) for word in words[2:6]))
+    words = [word for word in sys.argv[1:] if not word.startswith("--")]
+    numbers = (int(word) for word in words[2:6])
+    if "--around-box" in sys.argv:
+        verdict = describe_around_box(words[0], words[1], *numbers)
+    else:
+        verdict = describe(words[0], words[1], *numbers, rgb565="--rgb565" in sys.argv)
     print(verdict)
     sys.exit(0 if verdict == "ok" else 1)

@@ -27,6 +27,13 @@ virt      package  boot_starts_the_quick_test
 virt      package  quick_test_starts_again_after_a_crash
 virt      package  init_script_stops_it
 virt      package  kiosker_msg_drives_the_update_screen_to_its_end
+virt      fb16     fb16_framebuffer_and_radios
+virt      fb16     wifi_scan_without_access_point
+virt      fb16     fb16_camera_picture
+virt      fb16     fb16_camera_question
+virt      fb16     fb16_lcd_bands_equal_snapshot
+virt      fb16     wifi_scan_finds_the_access_point
+virt      fb16     fb16_screen_equals_snapshot
 aspeed    env      env_partitions
 aspeed    env      mkenvimage_to_bootenv
 aspeed    env      bootenv_and_fw_tools_take_turns
@@ -151,7 +158,7 @@ case_update_screen_on_framebuffer() {
   KIOSKER_SNAPSHOT=/tmp/kiosker.png KIOSKER_FONT=/guest/font.ttc /guest/kiosker 7 > $log 2>&1 &
   kiosker=$!
   sent=0
-  shots=0
+  shots=$(grep -cF "[Screen] snapshot written" $fb16_log)
   verdict=0
   for part in midway near-end end; do
     /guest/guesttool send /tmp/autorun_msg.dat 20 < "/guest/update-$part.dgrams" || { cat $log; return 1; }
@@ -740,3 +747,172 @@ touch_screen_case() {  # <screen>
 
 case_touch_type_b() { touch_screen_case touch-b; }
 case_touch_single() { touch_screen_case touch-single; }
+
+# ---------------------------------------------------------------- a 16-bit framebuffer and WiFi
+
+# kiosker 6 in /guest/fb16 on vivid's framebuffer (the overlay's, 16 bits per pixel, set to RGB565)
+# as its /dev/fb0 under a device root of its own, where every other node is the guest's. The screen
+# is read back from the framebuffer's memory (guesttool fbgrab) and turned into a picture on the host.
+# The WiFi test scans "ra0", one of two simulated radios, with Debian's iwlist; the other radio is
+# the access point that hostapd runs, first down, then up.
+fb16_root=/tmp/fb16root
+fb16_log=/tmp/fb16.log
+fb16_pid=/tmp/fb16.pid
+fb16_record=$fb16_root/data/quicktest-results.jsonl
+fb16_listing=$fb16_root/data/wifi_aplist
+
+# The 16-bit screen as the host's picture <name>.png, read from the framebuffer's memory.
+fb16_screen() {  # <name>
+  /guest/guesttool fbgrab "$fb16_root/dev/fb0" /tmp/fb16.raw > /tmp/fbgrab.out || { cat /tmp/fbgrab.out; return 1; }
+  gzip -c /tmp/fb16.raw > /tmp/fb16.raw.gz && send_to_host /tmp/fb16.raw.gz "$1.rgb565.gz" &&
+    ask_host rgb565 "$1.rgb565.gz" $fb16_width $fb16_height "$1.png"
+}
+
+# kiosker's snapshot and the screen read back at once equal; a screen in change may need a few tries.
+fb16_screen_is_snapshot() {  # <name>
+  for try in 1 2 3 4 5; do
+    kill -USR1 "$(cat $fb16_pid)"
+    shots=$((shots + 1))
+    wait_for_lines $fb16_log "[Screen] snapshot written" $shots 30 || return 1
+    fb16_screen "$1-screen" && send_to_host /tmp/fb16.png "$1-kiosker.png" || return 1
+    ask_host compare "$1-screen.png" "$1-kiosker.png" && return 0
+    sleep 1
+  done
+  return 1
+}
+
+# The <n>th result line of the item <key> in the record, once it is there (in $line).
+fb16_result() {  # <key> <n> <seconds>
+  waited=0
+  while line=$(grep -F '"event":"result"' $fb16_record 2>/dev/null | grep -F "\"key\":\"$1\"" | sed -n "$2p")
+        [ -z "$line" ]; do
+    [ "$waited" -ge $(($3 * 10)) ] && { echo "no result $2 of $1 in $fb16_record after $3 s"; tail -5 $fb16_log; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  echo "$line"
+}
+
+case_fb16_framebuffer_and_radios() {
+  # vivid again, with the overlay's framebuffer (it comes with a video output) beside the webcam.
+  rmmod vivid && modprobe vivid n_devs=1 node_types=0x10101 num_inputs=1 input_types=0x0 num_outputs=1 output_types=0x0 ||
+    return 1
+  fb=$(ls /sys/class/graphics | grep -x 'fb[1-9]' | head -1)
+  [ -n "$fb" ] || { echo "vivid made no framebuffer"; ls /sys/class/graphics; return 1; }
+  echo "vivid's framebuffer: /dev/$fb, $(cat /sys/class/graphics/$fb/name)"
+  /guest/guesttool fb "/dev/$fb"
+  info=$(/guest/guesttool fb16 "/dev/$fb") || { echo "$info"; return 1; }
+  echo "$info"
+  case $info in *" bpp=16 "*" red=11/5 green=5/6 blue=0/5 "*) ;; *) return 1;; esac
+  mkdir -p $fb16_root/dev $fb16_root/data $fb16_root/tmp
+  for node in /dev/*; do [ "$node" = /dev/fb0 ] || ln -s "$node" "$fb16_root$node"; done
+  ln -s "/dev/$fb" $fb16_root/dev/fb0
+  ln -s /proc $fb16_root/proc
+  ln -s /sys $fb16_root/sys
+  # The camera test's picture from the new driver, as the host will compare it.
+  /guest/guesttool vividframe /tmp/fb16-vivid.yuyv && send_to_host /tmp/fb16-vivid.yuyv fb16-vivid-frame.yuyv || return 1
+  # The radios: wlan0 for the access point, wlan1 the tablet's.
+  ip link set wlan1 name ra0 || { ip link; return 1; }
+  printf 'interface=wlan0\ndriver=nl80211\nssid=kiosker-guest-ap\nhw_mode=g\nchannel=6\n' > /tmp/hostapd.conf
+  ip link show ra0
+}
+
+fb16_geometry() {
+  set -- $(/guest/guesttool fb "$fb16_root/dev/fb0" | sed 's/^[^ ]* id=.* \([0-9]*\)x\([0-9]*\) virtual=.*/\1 \2/')
+  fb16_width=$1
+  fb16_height=$2
+}
+
+case_wifi_scan_without_access_point() {
+  fb16_geometry
+  echo "the screen: ${fb16_width}x$fb16_height"
+  if [ ! -p /tmp/devices.fifo ]; then
+    mkfifo /tmp/devices.fifo
+    /guest/guesttool devices /tmp/devices.fifo /tmp/devices.log > /tmp/devices.out 2>&1 &
+    wait_for_lines /tmp/devices.log ready 1 30 || { cat /tmp/devices.out; return 1; }
+  fi
+  device plug touch && device plug keyboard || return 1
+  cd /guest/fb16 || return 1
+  KIOSKER_ROOT=$fb16_root KIOSKER_SNAPSHOT=/tmp/fb16.png KIOSKER_FONT=/guest/font.ttc /guest/kiosker 6 > $fb16_log 2>&1 &
+  echo $! > $fb16_pid
+  fb16_result test_wifi 1 120 || return 1
+  echo "the scan: $(head -3 $fb16_listing)"
+  case $line in *'"result":"failed","attempt":1,'*) ;; *) return 1;; esac
+  # iwlist scanned and found nothing: the test failed for the want of an access point.
+  grep -q "No scan results" $fb16_listing
+}
+
+case_fb16_camera_picture() {
+  fb16_geometry
+  pid=$(cat $fb16_pid)
+  waited=0
+  until ls -l /proc/$pid/fd 2>/dev/null | grep -q /dev/video0; do
+    [ $waited -ge 600 ] && { echo "kiosker did not open /dev/video0 in 60 s"; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  # One frame a second for ten seconds: the picture in its place on the 16-bit screen.
+  for try in 1 2 3 4 5 6; do
+    sleep 1
+    fb16_screen fb16-camera-screen || return 1
+    ask_host camera565 fb16-camera-screen.png fb16-vivid-frame.yuyv 320 180 360 40 && return 0
+  done
+  return 1
+}
+
+# The last frame stays around the question's box, as the GUI keeps it; "是" with the keys.
+case_fb16_camera_question() {
+  fb16_geometry
+  asked=1
+  for try in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do
+    sleep 1
+    fb16_screen fb16-camera-question || return 1
+    ask_host camera-question fb16-camera-question.png fb16-vivid-frame.yuyv 320 180 360 40 && { asked=0; break; }
+  done
+  [ $asked -eq 0 ] || echo "no question with the camera's picture around it"
+  answer_yes_with_keys && fb16_result test_camera 1 30 || return 1
+  case $line in *'"result":"passed"'*) return $asked;; *) return 1;; esac
+}
+
+# The five bands under the question, on the screen as in kiosker's snapshot; "是" with the keys.
+case_fb16_lcd_bands_equal_snapshot() {
+  fb16_geometry
+  wait_for_lines $fb16_log "auto run 4 " 1 60 || return 1
+  sleep 2
+  shots=$(grep -cF "[Screen] snapshot written" $fb16_log)
+  verdict=0
+  fb16_screen_is_snapshot fb16-lcd || verdict=1
+  answer_yes_with_keys && fb16_result test_lcd 1 30 || return 1
+  case $line in *'"result":"passed"'*) return $verdict;; *) return 1;; esac
+}
+
+case_wifi_scan_finds_the_access_point() {
+  /usr/sbin/hostapd /tmp/hostapd.conf > /tmp/hostapd.log 2>&1 &
+  echo $! > /tmp/hostapd.pid
+  wait_for_lines /tmp/hostapd.log "AP-ENABLED" 1 30 || { cat /tmp/hostapd.log; return 1; }
+  # A tap on the second row, "无线", runs the WiFi test again (on a busy machine: tap again).
+  runs=$(grep -c '^auto run ' $fb16_log)
+  for try in 1 2 3; do
+    device tap 160 141 || return 1
+    wait_for_lines $fb16_log "auto run $((runs + 1)) " 1 10 && break
+    sleep 2
+  done
+  fb16_result test_wifi 2 60 || return 1
+  grep -E 'Cell|ESSID' $fb16_listing
+  case $line in *'"result":"passed","attempt":2,'*) ;; *) return 1;; esac
+  grep -q 'ESSID:"kiosker-guest-ap"' $fb16_listing
+}
+
+case_fb16_screen_equals_snapshot() {
+  fb16_geometry
+  sleep 2
+  shots=$(grep -cF "[Screen] snapshot written" $fb16_log)
+  verdict=0
+  fb16_screen_is_snapshot fb16-quicktest || verdict=1
+  kill -TERM "$(cat /tmp/hostapd.pid)"
+  kill -TERM "$(cat $fb16_pid)"
+  wait_until_gone "$(cat $fb16_pid)" 30 || verdict=1
+  device quit
+  tail -2 $fb16_log
+  return $verdict
+}

@@ -3,7 +3,8 @@
 // flash driver's variables) and shows the kernel facts that the programs rely on, straight from the
 // real drivers:
 //   guesttool send SOCKET DELAY_MS   each line of standard input as one datagram to SOCKET
-//   guesttool fb                     the framebuffer's geometry and pixel layout
+//   guesttool fb [NODE]              the framebuffer's geometry and pixel layout (/dev/fb0 by default)
+//   guesttool fb16 NODE, guesttool fbgrab NODE FILE   a 16-bit screen (guesttool_fb16.cpp)
 //   guesttool evdev                  the size of an input record, read back through uinput and evdev
 //   guesttool vivid WIDTH HEIGHT     the capture format the camera driver makes of WIDTHxHEIGHT
 //   guesttool vividframe FILE        one frame as the camera test gets it (320x240 asked), the
@@ -113,23 +114,28 @@ int send(const char* path, long delayMs)
     return 0;
 }
 
-int framebuffer()
+}  // namespace
+
+int guest::framebuffer(const char* node)
 {
-    int fd = open("/dev/fb0", O_RDWR);
-    if (fd < 0) return fail("/dev/fb0");
+    int fd = open(node, O_RDWR);
+    if (fd < 0) return fail(node);
     fb_var_screeninfo var{};
     fb_fix_screeninfo fix{};
     if (ioctlRetry(fd, FBIOGET_VSCREENINFO, &var) < 0) return fail("FBIOGET_VSCREENINFO");
     if (ioctlRetry(fd, FBIOGET_FSCREENINFO, &fix) < 0) return fail("FBIOGET_FSCREENINFO");
-    std::printf("fb0 id=%.16s %ux%u virtual=%ux%u offset=%u,%u bpp=%u line_length=%u smem_len=%u "
+    const char* name = std::strrchr(node, '/');
+    std::printf("%s id=%.16s %ux%u virtual=%ux%u offset=%u,%u bpp=%u line_length=%u smem_len=%u "
                 "red=%u/%u green=%u/%u blue=%u/%u transp=%u/%u\n",
-                fix.id, var.xres, var.yres, var.xres_virtual, var.yres_virtual, var.xoffset, var.yoffset,
+                name ? name + 1 : node, fix.id, var.xres, var.yres, var.xres_virtual, var.yres_virtual, var.xoffset, var.yoffset,
                 var.bits_per_pixel, fix.line_length, fix.smem_len, var.red.offset, var.red.length,
                 var.green.offset, var.green.length, var.blue.offset, var.blue.length, var.transp.offset,
                 var.transp.length);
     close(fd);
     return 0;
 }
+
+namespace {
 
 int evdev()
 {
@@ -298,7 +304,7 @@ int poke(unsigned long address, int count, char** values)
 
 int usage()
 {
-    std::printf("usage: guesttool send SOCKET DELAY_MS | fb | evdev | vivid WIDTH HEIGHT | vividframe FILE | console |\n"
+    std::printf("usage: guesttool send SOCKET DELAY_MS | fb [NODE] | fb16 NODE | fbgrab NODE FILE | evdev | vivid WIDTH HEIGHT | vividframe FILE | console |\n"
                 "  peek ADDRESS COUNT | poke ADDRESS BYTE... | devices FIFO LOG | flashenv FILE LOG | touchdriver LOG |\n"
                 "  loopback FILE SECONDS | countingrun FILE | repeatedrun FILE N RECORDING\n");
     return 2;
@@ -312,7 +318,9 @@ int main(int argc, char** argv)
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "send" && argc == 4) return send(argv[2], std::atol(argv[3]));
-    if (command == "fb" && argc == 2) return framebuffer();
+    if (command == "fb" && argc <= 3) return guest::framebuffer(argc == 3 ? argv[2] : "/dev/fb0");
+    if (command == "fb16" && argc == 3) return guest::framebuffer16(argv[2]);
+    if (command == "fbgrab" && argc == 4) return guest::grabFramebuffer(argv[2], argv[3]);
     if (command == "evdev" && argc == 2) return evdev();
     if (command == "console" && argc == 2) return console();
     if (command == "vivid" && argc == 4) return vivid(std::atoi(argv[2]), std::atoi(argv[3]));

@@ -16,6 +16,9 @@ int ioctlRetry(int fd, unsigned long request, void* argument);
 // The event node (/dev/input/eventN) of the input device named `name`, or an empty text.
 std::string findEventNode(const char* name);
 
+// The framebuffer's geometry and pixel layout, printed as one line.
+int framebuffer(const char* node);
+
 // The subcommands that live in their own files.
 int devices(const char* fifo, const char* log);                           // guesttool_input.cpp
 int flashEnv(const char* variables, const char* log);                     // guesttool_flashenv.cpp
@@ -23,5 +26,7 @@ int touchDriver(const char* log);                                         // gue
 int loopback(const char* captured, long seconds);                         // guesttool_audio.cpp
 int countingRun(const char* recording);                                   // guesttool_audio.cpp
 int repeatedRun(const char* captured, int repeat, const char* recording); // guesttool_audio.cpp
+int framebuffer16(const char* node);                                       // guesttool_fb16.cpp
+int grabFramebuffer(const char* node, const char* path);                  // guesttool_fb16.cpp
 
 }  // namespace guest

@@ -7,6 +7,7 @@ only, so the host needs nothing more.
 
 On a difference, A's picture dimmed with the differing pixels in red is written beside A as
 <A>.diff.png."""
+import gzip
 import pathlib
 import struct
 import sys
@@ -82,6 +83,19 @@ def write(path, width, height, rows):
 def rgb565(colour):
     """The 8-bit channels that the framebuffer shows for an RGB565 colour."""
     return ((colour >> 11 & 0x1F) * 255 // 31, (colour >> 5 & 0x3F) * 255 // 63, (colour & 0x1F) * 255 // 31)
+
+
+def from_rgb565(raw_path, width, height, png_path):
+    """Writes the little-endian RGB565 pixels of `raw_path` (gzip'd when its name ends in .gz),
+    `height` rows of `width`, as the PNG picture `png_path` in the colours the screen shows."""
+    data = pathlib.Path(raw_path).read_bytes()
+    if str(raw_path).endswith(".gz"):
+        data = gzip.decompress(data)
+    if len(data) != width * height * 2:
+        return f"failed: {len(data)} bytes, not {width * height * 2} for {width}x{height}"
+    pixels = [rgb565(value) for (value,) in struct.iter_unpack("<H", data)]
+    write(png_path, width, height, [pixels[y * width:(y + 1) * width] for y in range(height)])
+    return "ok"
 
 
 # The names' colours of passed, failed and untested items in the quick test's list.

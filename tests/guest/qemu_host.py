@@ -10,6 +10,10 @@ console in a log, and answers the guest's requests, which arrive as console line
   @host camera DUMP FRAME W H X Y
                              whether DUMP (PNG in OUTDIR) shows the YUYV frame FRAME (in OUTDIR,
                              W x H) converted as the camera test converts it, at X, Y; "ok" or "differ ..."
+  @host camera565 DUMP FRAME W H X Y
+                             the same on a 16-bit screen: each pixel of the picture through RGB565
+  @host rgb565 RAW W H PNG   RAW (in OUTDIR, gzip'd when it ends in .gz: rows of W little-endian RGB565
+                             pixels, H of them, as guesttool fbgrab reads a screen) as the picture PNG
   @host camera-question DUMP FRAME W H X Y
                              whether DUMP shows the question's box with that picture, as the GUI keeps it
                              (through RGB565), on the screen around it; "ok" or "differ ..."
@@ -132,6 +136,13 @@ class Boot:
         elif what == "camera" and len(words) == 7:
             width, height, x, y = (int(word) for word in words[3:])
             self.answer(camera_frame.describe(self.outdir / words[1], self.outdir / words[2], width, height, x, y))
+        elif what == "camera565" and len(words) == 7:
+            width, height, x, y = (int(word) for word in words[3:])
+            self.answer(camera_frame.describe(self.outdir / words[1], self.outdir / words[2], width, height, x, y,
+                                              rgb565=True))
+        elif what == "rgb565" and len(words) == 5:
+            self.answer(pngdiff.from_rgb565(self.outdir / words[1], int(words[2]), int(words[3]),
+                                            self.outdir / words[4]))
         elif what == "camera-question" and len(words) == 7:
             width, height, x, y = (int(word) for word in words[3:])
             self.answer(camera_frame.describe_around_box(self.outdir / words[1], self.outdir / words[2], width, height,
