@@ -1,7 +1,8 @@
 # The guest's test cases (busybox sh, sourced by init). A case is a function case_<name>, run in a
 # subshell: it prints what it finds and returns 0 when the case holds. The table says on which
 # machine and in which phase (one boot each; scripts/armhf-guest-test boots them in turn) a case runs.
-# A new case is a row here and a function below; a new driver is a line in modules.<machine>.
+# A new case is a row here and a function below; a new driver is a line in modules.<machine>, or in
+# modules.<machine>.<phase> when only that boot may have it.
 CASES='
 # machine phase    case
 virt      devices  framebuffer_geometry
