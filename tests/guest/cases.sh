@@ -835,6 +835,9 @@ case_storage_usb_disk_plugged_in() {
   ask_host device_add driver=usb-storage,id=udisk,bus=usb.0,drive=udisk && wait_for_usb_disk there || return 1
   echo "/dev/sda: $(cat /sys/block/sda/size) sectors"
   [ "$(cat /sys/block/sda/size)" -eq 8192 ] || return 1
+  # kiosker hears the disk's uevents, and they are no mouse's: the input devices are not scanned again.
+  wait_for_lines $st_log "/block/sda" 1 10 || return 1
+  if grep -F "input changed." $st_log; then echo "the disk's uevents started a scan of the input devices"; return 1; fi
   tap_row_until_result 1 4 && expect_result 4 test_USBDisk 2 passed || return 1
   wait_for_lines $st_record '"verdict":"passed"' 1 10 || return 1
   expect_storage_screen storage-both.png green green green || return 1
