@@ -31,7 +31,7 @@ std::string partitionsText(bool flashPresent)
     if (!flashPresent) return text;
     for (const Partition& p : s_partitions) {
         char line[64];
-        std::snprintf(line, sizeof line, "%4d %7d %10d mtdblock%d\n", kMtdBlockMajor, p.minor, p.kilobytes, p.minor);
+        std::snprintf(line, sizeof line, "%4d  %7d %10d mtdblock%d\n", kMtdBlockMajor, p.minor, p.kilobytes, p.minor);
         text += line;
     }
     return text;

@@ -1,7 +1,8 @@
 # The guest's test cases (busybox sh, sourced by init). A case is a function case_<name>, run in a
 # subshell: it prints what it finds and returns 0 when the case holds. The table says on which
 # machine and in which phase (one boot each; scripts/armhf-guest-test boots them in turn) a case runs.
-# A new case is a row here and a function below; a new driver is a line in modules.<machine>.
+# A new case is a row here and a function below; a new driver is a line in modules.<machine>, or in
+# modules.<machine>.<phase> when only that boot may have it.
 CASES='
 # machine phase    case
 virt      devices  framebuffer_geometry
@@ -34,6 +35,10 @@ virt      fb16     fb16_camera_question
 virt      fb16     fb16_lcd_bands_equal_snapshot
 virt      fb16     wifi_scan_finds_the_access_point
 virt      fb16     fb16_screen_equals_snapshot
+virt      storage  storage_without_flash_partitions_or_usb_disk
+virt      storage  storage_nand_with_mtdblock
+virt      storage  storage_usb_disk_plugged_in
+virt      storage  storage_usb_disk_pulled_out
 aspeed    env      env_partitions
 aspeed    env      mkenvimage_to_bootenv
 aspeed    env      bootenv_and_fw_tools_take_turns
@@ -158,7 +163,7 @@ case_update_screen_on_framebuffer() {
   KIOSKER_SNAPSHOT=/tmp/kiosker.png KIOSKER_FONT=/guest/font.ttc /guest/kiosker 7 > $log 2>&1 &
   kiosker=$!
   sent=0
-  shots=$(grep -cF "[Screen] snapshot written" $fb16_log)
+  shots=0
   verdict=0
   for part in midway near-end end; do
     /guest/guesttool send /tmp/autorun_msg.dat 20 < "/guest/update-$part.dgrams" || { cat $log; return 1; }
@@ -915,4 +920,113 @@ case_fb16_screen_equals_snapshot() {
   device quit
   tail -2 $fb16_log
   return $verdict
+}
+
+# ---------------------------------------------------------------- storage: the NAND's partitions and a USB disk
+
+# kiosker 6 with the NAND flash and USB disk items (/guest/storage/config.ini) on the kernel's own
+# drivers (modules.virt.storage): nandsim's partitions made block devices by mtdblock, listed in the
+# kernel's /proc/partitions, and a USB disk on qemu's xHCI controller (usb-storage, sd_mod: the
+# real /dev/sda) that the host plugs in and pulls out (device_add, device_del). The run starts with
+# neither; each case then changes the board, taps the item's row, and reads that run's result line
+# in the record and the row's colour on the host's screen dump.
+st_log=/tmp/storage.log
+st_pid=/tmp/storage.pid
+st_record=/tmp/storage-results.jsonl
+
+# The result line of item <key>'s run <attempt> (the record's <lines>th result line) says <result>,
+# and its log is <log> when given (a JSON array).
+expect_result() {  # <lines> <key> <attempt> <result> [log]
+  wait_for_lines $st_record '"event":"result"' "$1" 30 || { tail -5 $st_log; return 1; }
+  line=$(grep -F "\"key\":\"$2\"," $st_record | grep -F "\"attempt\":$3,")
+  echo "$line"
+  case $line in *"\"result\":\"$4\","*) ;; *) echo "run $3 of $2 did not end $4"; return 1;; esac
+  [ $# -lt 5 ] && return 0
+  case $line in *"\"log\":$5}") ;; *) echo "its log is not $5"; return 1;; esac
+}
+
+# Taps row <row> (0 the top one) until the record holds <lines> result lines. (On a busy machine
+# the loop can see the press and the release too far apart for a tap: tap again.)
+tap_row_until_result() {  # <row> <lines>
+  for try in 1 2 3; do
+    device tap 160 $((99 + 42 * $1)) || return 1
+    wait_for_lines $st_record '"event":"result"' "$2" 10 && return 0
+  done
+  return 1
+}
+
+# The rows of the flash and the USB disk, and the verdict, on a screen dump <dump> of the host.
+expect_storage_screen() {  # <dump> <flash's colour> <USB disk's colour> <verdict's colour>
+  sleep 1
+  ask_host screendump "$1" || return 1
+  row_colour "$1" 0 && flash=$colour && row_colour "$1" 1 && disk=$colour && text_colour "$1" 320 0 800 70 || return 1
+  echo "内部储存: $flash, U盘测试: $disk, the verdict: $colour"
+  [ "$flash" = "$2" ] && [ "$disk" = "$3" ] && [ "$colour" = "$4" ]
+}
+
+# /proc/partitions' flash lines as the item's log holds them: a JSON array of strings.
+flash_lines_json() {
+  echo "[$(grep mtdblock /proc/partitions | sed 's/.*/"&\\n"/' | tr '\n' ',' | sed 's/,$//')]"
+}
+
+# Waits until the kernel has made /dev/sda (there) or removed it (gone).
+wait_for_usb_disk() {  # there|gone
+  waited=0
+  until if [ "$1" = there ]; then [ -b /dev/sda ]; else [ ! -e /dev/sda ]; fi; do
+    [ $waited -ge 300 ] && { echo "the USB disk is not $1 after 30 s"; dmesg | tail -5; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+# The flash's partitions come up with the boot; taken away with mtdblock, they leave
+# /proc/partitions without a flash line. No USB disk is plugged in. Both items fail.
+case_storage_without_flash_partitions_or_usb_disk() {
+  cat /proc/mtd
+  [ "$(grep -c '"NAND simulator partition' /proc/mtd)" -eq 5 ] || return 1
+  grep mtdblock /proc/partitions || return 1
+  rmmod mtdblock || return 1
+  if grep mtdblock /proc/partitions; then echo "the flash's block devices are still listed"; return 1; fi
+  [ -e /dev/sda ] && { echo "a USB disk is there"; return 1; }
+  touch_devices_up && device plug touch || return 1
+  cd /guest/storage || return 1
+  KIOSKER_SNAPSHOT=/tmp/storage.png KIOSKER_FONT=/guest/font.ttc /guest/kiosker 6 > $st_log 2>&1 &
+  echo $! > $st_pid
+  expect_result 2 test_nandflash 1 failed '[]' && expect_result 2 test_USBDisk 1 failed || return 1
+  expect_storage_screen storage-none.png red red red
+}
+
+# mtdblock loaded again: the item logs the kernel's flash lines of /proc/partitions and passes.
+case_storage_nand_with_mtdblock() {
+  modprobe mtdblock || return 1
+  wait_for_lines /proc/partitions mtdblock 5 10 || return 1
+  lines=$(flash_lines_json)
+  tap_row_until_result 0 3 && expect_result 3 test_nandflash 2 passed "$lines" || return 1
+  expect_storage_screen storage-flash.png green red red
+}
+
+# The host plugs the disk in: the kernel makes /dev/sda (4 MiB: the host's image), the item passes,
+# and so does the run. The host's screen dump is kiosker's own snapshot.
+case_storage_usb_disk_plugged_in() {
+  ask_host device_add driver=usb-storage,id=udisk,bus=usb.0,drive=udisk && wait_for_usb_disk there || return 1
+  echo "/dev/sda: $(cat /sys/block/sda/size) sectors"
+  [ "$(cat /sys/block/sda/size)" -eq 8192 ] || return 1
+  # kiosker hears the disk's uevents, and they are no mouse's: the input devices are not scanned again.
+  wait_for_lines $st_log "/block/sda" 1 10 || return 1
+  if grep -F "input changed." $st_log; then echo "the disk's uevents started a scan of the input devices"; return 1; fi
+  tap_row_until_result 1 4 && expect_result 4 test_USBDisk 2 passed || return 1
+  wait_for_lines $st_record '"verdict":"passed"' 1 10 || return 1
+  expect_storage_screen storage-both.png green green green || return 1
+  kill -USR1 "$(cat $st_pid)"
+  wait_for_lines $st_log "[Screen] snapshot written" 1 30 || return 1
+  send_to_host /tmp/storage.png storage-both-kiosker.png && screen_shows storage-both-screen.png storage-both-kiosker.png
+}
+
+# Pulled out: the kernel removes /dev/sda, and the item run again fails.
+case_storage_usb_disk_pulled_out() {
+  ask_host device_del udisk && wait_for_usb_disk gone || return 1
+  tap_row_until_result 1 5 && expect_result 5 test_USBDisk 3 failed || return 1
+  expect_storage_screen storage-pulled.png green red red || return 1
+  kill -TERM "$(cat $st_pid)"
+  wait_until_gone "$(cat $st_pid)" 30 && device unplug touch
 }

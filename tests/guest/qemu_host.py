@@ -7,6 +7,9 @@ console in a log, and answers the guest's requests, which arrive as console line
   @host compare A B          A and B (PNG files in OUTDIR) pixel by pixel; answer "ok" or "differ ..."
   @host kill MILLISECONDS    qemu is killed that long after the request, as a power cut would
   @host link DEVICE up|down  the network device's cable plugged in or pulled out (QMP set_link)
+  @host device_add KEY=VALUE,...
+                             a device plugged in (QMP device_add: driver=..., id=... and its properties)
+  @host device_del ID        that device pulled out (QMP device_del)
   @host camera DUMP FRAME W H X Y
                              whether DUMP (PNG in OUTDIR) shows the YUYV frame FRAME (in OUTDIR,
                              W x H) converted as the camera test converts it, at X, Y; "ok" or "differ ..."
@@ -132,6 +135,12 @@ class Boot:
             self.kill_later(int(words[1]))
         elif what == "link" and len(words) == 3 and words[2] in ("up", "down"):
             error = self.qmp.command("set_link", name=words[1], up=words[2] == "up")
+            self.answer("ok" if error is None else f"failed {error}")
+        elif what == "device_add" and len(words) == 2:
+            error = self.qmp.command("device_add", **dict(pair.split("=", 1) for pair in words[1].split(",")))
+            self.answer("ok" if error is None else f"failed {error}")
+        elif what == "device_del" and len(words) == 2:
+            error = self.qmp.command("device_del", id=words[1])
             self.answer("ok" if error is None else f"failed {error}")
         elif what == "camera" and len(words) == 7:
             width, height, x, y = (int(word) for word in words[3:])

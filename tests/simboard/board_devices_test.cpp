@@ -18,7 +18,12 @@ namespace {
 
 TEST(BoardDevices, DriverFilesTellThePartitionsAndTheSupply)
 {
-    EXPECT_EQ(countOf(partitionsText(true), "mtdblock"), 6u);
+    // Spaced as the kernel writes its table (the flash item logs these lines as they are).
+    EXPECT_EQ(partitionsText(true),
+              "major minor  #blocks  name\n\n"
+              "  31        0       1024 mtdblock0\n  31        1         64 mtdblock1\n"
+              "  31        2         64 mtdblock2\n  31        3       4096 mtdblock3\n"
+              "  31        4     114688 mtdblock4\n  31        5     131072 mtdblock5\n");
     EXPECT_EQ(countOf(partitionsText(false), "mtdblock"), 0u);
     EXPECT_NE(partitionsText(false).find("major minor"), std::string::npos);
     for (int supply : {0, 1, 2}) {
