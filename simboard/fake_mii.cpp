@@ -38,7 +38,14 @@ int FakeMiiPhy::ioctl(int, unsigned long request, void* arg)
             errno = EINVAL;
             return -1;
         }
-        mii->val_out = mii->reg_num == MII_BMSR ? m_basicStatus : 0;
+        mii->val_out = 0;
+        if (mii->reg_num == MII_BMSR) {
+            mii->val_out = m_basicStatus;
+            if (m_negotiatingReads > 0) {
+                --m_negotiatingReads;
+                mii->val_out &= ~BMSR_LSTATUS;
+            }
+        }
         return 0;
     default:
         errno = ENOTTY;

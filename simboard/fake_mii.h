@@ -29,6 +29,9 @@ public:
     explicit FakeMiiPhy(uint16_t basicStatus, uint16_t address = 1) : m_basicStatus(basicStatus), m_address(address) {}
     // What the basic status register reads from now on (a cable plugged or pulled).
     void setBasicStatus(uint16_t basicStatus) { m_basicStatus = basicStatus; }
+    // The next `reads` reads of the basic status register show no link, as while the PHY negotiates
+    // after the interface came up (and once more for the link bit latched low).
+    void negotiateFor(int reads) { m_negotiatingReads = reads; }
     // `request` fails with `error`.
     void refuse(unsigned long request, int error = EOPNOTSUPP) { m_refused[request] = error; }
     // socket() fails.
@@ -42,6 +45,7 @@ public:
 private:
     uint16_t m_basicStatus;
     uint16_t m_address;
+    int m_negotiatingReads = 0;
     bool m_refuseSockets = false;
     std::map<unsigned long, int> m_refused;
     std::vector<Request> m_requests;

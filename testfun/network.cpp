@@ -5,6 +5,7 @@
 #include "platform/shellcmd.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <net/if.h>
 #include <string_view>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -45,23 +47,42 @@ bool readBasicStatus(int sock, uint16_t& status)
     return true;
 }
 
-}  // namespace
+// What the PHY of "eth0" reports: Unknown when no PHY answers and on every error.
+enum class LinkState { Up, Down, Unknown };
 
-bool miiLinkUp(uint16_t basicStatus) { return basicStatus != 0xFFFF && (basicStatus & BMSR_LSTATUS) != 0; }
-
-bool cableLink()
+LinkState cableLinkState()
 {
     sysio::Fd sock(sysio::socket(AF_INET, SOCK_DGRAM, 0));
     if (!sock.valid()) {
         std::puts("socket error");
-        return false;
+        return LinkState::Unknown;
     }
     uint16_t status = 0;
     if (!readBasicStatus(sock.get(), status)) {
         std::puts("ioctl error");
-        return false;
+        return LinkState::Unknown;
     }
-    return miiLinkUp(status);
+    if (status == 0xFFFF) return LinkState::Unknown;
+    return miiLinkUp(status) ? LinkState::Up : LinkState::Down;
+}
+
+}  // namespace
+
+bool miiLinkUp(uint16_t basicStatus) { return basicStatus != 0xFFFF && (basicStatus & BMSR_LSTATUS) != 0; }
+
+bool cableLink() { return cableLinkState() == LinkState::Up; }
+
+bool cableLinkWithin(int limitMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        const LinkState state = cableLinkState();
+        if (state != LinkState::Down) return state == LinkState::Up;
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(kLinkPollMs), deadline - now));
+    }
 }
 
 InetAddress parseInetAddress(const std::string& ifconfigOutput)
@@ -100,7 +121,7 @@ int TestNetWork::execute(Log* log)
         log->Message(TXT_ETHERNET_DEVICE_ERROR);
         return getResult();
     }
-    if (!cableLink()) {
+    if (!cableLinkWithin(kLinkSettleMs)) {
         log->Message(TXT_CABLE_MISSING);
         return getResult();
     }

@@ -135,6 +135,7 @@ TEST_F(NetworkTest, EthernetComesUpFindsTheCableAndNeedsARealAddress)
         Lines log;
         std::string calls;
         bool probed;  // the link was asked for
+        int negotiatingReads = 0;  // reads of the PHY that show no link before it comes
     } cases[] = {
         {"no device", "ifconfig: SIOCGIFFLAGS: No such device", FakeMiiPhy::kLinkUp, lease, TEST_FAILED,
          {TXT_ETHERNET_DEVICE_ERROR}, up, false},
@@ -142,6 +143,9 @@ TEST_F(NetworkTest, EthernetComesUpFindsTheCableAndNeedsARealAddress)
         {"no PHY", "", FakeMiiPhy::kNoPhy, lease, TEST_FAILED, {TXT_CABLE_MISSING}, up, true},
         {"lease", "", FakeMiiPhy::kLinkUp, lease, TEST_PASSED,
          {"inet addr:192.168.1.77  Bcast:192.168.1.255  Mask:255.255.255.0\n"}, all, true},
+        // The PHY still negotiating right after the interface came up (a real one takes seconds).
+        {"link while negotiating", "", FakeMiiPhy::kLinkUp, lease, TEST_PASSED,
+         {"inet addr:192.168.1.77  Bcast:192.168.1.255  Mask:255.255.255.0\n"}, all, true, 5},
         {"loopback only", "", FakeMiiPhy::kLinkUp, "lo  inet addr:127.0.0.1  Bcast:0.0.0.0  Mask:255.0.0.0\n",
          TEST_FAILED, {"inet addr:127.0.0.1  Bcast:0.0.0.0  Mask:255.0.0.0\n"}, all, true},
         {"no lease", "", FakeMiiPhy::kLinkUp, "eth0      Link encap:Ethernet\n", TEST_FAILED, {""}, all, true},
@@ -155,15 +159,30 @@ TEST_F(NetworkTest, EthernetComesUpFindsTheCableAndNeedsARealAddress)
                         work.file("shown") + "'");
         tools.add("udhcpc", "echo 'udhcpc: lease obtained'");
         auto device = phy(c.status);
+        device->negotiateFor(c.negotiatingReads);
         log.lines.clear();
 
         TestNetWork ethernet("ethernet");
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ethernet.execute(&log), c.code);
+        const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(ethernet.getResult(), c.code);
         EXPECT_EQ(log.lines, c.log);
         EXPECT_EQ(tools.calls(), c.calls);
         EXPECT_EQ(!device->requests().empty(), c.probed);
         EXPECT_EQ(kernel.openCount(), 0);
+        // A PHY that says "no link" is asked again until the link settles or the time is over; one
+        // that does not answer is an answer at once (two requests: its address, its register).
+        if (c.status == FakeMiiPhy::kLinkDown) {
+            EXPECT_GE(took, std::chrono::milliseconds(kLinkSettleMs));
+            EXPECT_GT(device->requests().size(), 4u);
+        }
+        if (c.status == FakeMiiPhy::kNoPhy) {
+            EXPECT_EQ(device->requests().size(), 2u);
+        }
+        if (c.negotiatingReads) {
+            EXPECT_EQ(device->requests().size(), 2u * (c.negotiatingReads + 1));
+        }
     }
 }
 
