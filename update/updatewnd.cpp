@@ -22,8 +22,6 @@ namespace {
 using listscreen::kWindowColor;
 constexpr Color kHeadColor = 0x192b;
 constexpr Color kWhite = 0xffff;
-constexpr Color kCurrentTextColor = 0x339;
-constexpr Color kRowTextColor = 0x5acb;
 constexpr Color kReportTextColor = 0xf800;  // percentage and information
 
 // Each style spelt in named bits, and held to the value the window has always used.
@@ -35,7 +33,6 @@ constexpr unsigned kGridStyle =
     SGS_FOCUS_LEAVES_AT_ENDS | kListUnreadBit27 | kListUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
 static_assert(kGridStyle == 0xa080046);
 constexpr unsigned kLabelAlign = DT_LEFT | DT_VCENTER;
-constexpr listscreen::ListLook kListLook{8, 10, 5};  // scrollbar width, cell margin, text inset
 
 }  // namespace
 
@@ -62,7 +59,7 @@ int UpdateWnd::create()
     m_headRect = Rect(0, 0, w, m_logoRect.bottom);
 
     Rect list(0, m_logoRect.bottom, w, h - 90);
-    m_grid = kListLook.createGrid(this, list, kGridStyle, this);
+    m_grid = listscreen::kLogListLook.createGrid(this, list, kGridStyle, this);
     m_grid->setFont(Font::getFont(LogFont("small", -1)));
 
     m_progress = new QorProgressWnd;
@@ -219,6 +216,7 @@ int UpdateWnd::drawItem(DC& dc, const Rect& rc, int index, unsigned state)
 {
     if (index < 0 || index >= m_lines.size()) return 0;
     const bool current = state & GIS_SELECTED;
-    kListLook.drawRow(dc, rc, index, current, m_lines[index], current ? kCurrentTextColor : kRowTextColor);
+    listscreen::kLogListLook.drawRow(dc, rc, index, current, m_lines[index],
+                                     current ? listscreen::kLogCurrentTextColor : listscreen::kLogTextColor);
     return 0;
 }

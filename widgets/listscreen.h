@@ -33,4 +33,10 @@ struct ListLook {
     void drawRow(DC& dc, const Rect& cell, int index, bool current, const char* text, Color textColor) const;
 };
 
+// The update screen's list of log lines, which its benchmark draws too: the look, and the text of the
+// current line and of the others.
+constexpr ListLook kLogListLook{8, 10, 5};
+constexpr Color kLogCurrentTextColor = 0x339;
+constexpr Color kLogTextColor = 0x5acb;
+
 }  // namespace listscreen

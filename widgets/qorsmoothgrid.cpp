@@ -316,12 +316,14 @@ Rect QorSmoothGrid::movingArea() const
     return area;
 }
 
-// A scroll tick used to repaint the whole grid. Inside the cells' area the picture only moves with
-// the offset (each cell, its background included, is drawn at its content position minus the
-// offset), so those pixels are moved and only the line that the move uncovers is painted. Around it
-// the margins, which partly scrolled cells reach into, and the scrollbar, whose thumb moves, are
-// repainted. The view follows the offset at once, so that cells invalidated before the next paint
-// are found where their pixels now are.
+// Every change of the offset comes here: a scroll tick, a drag step, a jump (a new log line slides
+// the list by one row). Inside the cells' area the picture only moves with the offset (each cell, its
+// background included, is drawn at its content position minus the offset), so those pixels are moved
+// and only the part that the move uncovers is painted. Of the rest of the client area, the margins
+// before and after the cells along the axis, which partly scrolled cells reach into, and everything
+// beyond the cells across it (the scrollbar, whose thumb moves) are repainted; the margin on the near
+// side across the axis holds only background, which no offset changes. The view follows the offset
+// at once, so that cells invalidated before the next paint are found where their pixels now are.
 void QorSmoothGrid::showScrollPos()
 {
     updateItemPos();
@@ -331,9 +333,12 @@ void QorSmoothGrid::showScrollPos()
     if (shift.x != 0 || shift.y != 0) scrollWindow(shift.x, shift.y, moving);
     Rect client;
     getClientRect(client);
-    Region around(client);
-    around.subtract(moving);
-    for (const Rect& part : around.rects()) invalidateRect(&part);
+    Rect nearMargin = client;
+    axis().acrossEnd(nearMargin) = axis().acrossStart(moving);
+    Region changing(client);
+    changing.subtract(moving);
+    changing.subtract(nearMargin);
+    for (const Rect& part : changing.rects()) invalidateRect(&part);
 }
 
 void QorSmoothGrid::postScrollPos() { postNotifyMsg(axis().along(SGN_SCROLLED_X, SGN_SCROLLED_Y), m_pos); }
@@ -345,7 +350,9 @@ void QorSmoothGrid::jumpToTarget()
     const Point pos = scrollPos();
     postNotifyMsg(SGN_SCROLLED_X, pos.x);
     postNotifyMsg(SGN_SCROLLED_Y, pos.y);
-    invalidateRect();
+    // As a tick: what stays in view moves (a new log line moves the list by one row), and a jump
+    // beyond the page shows the view anew.
+    showScrollPos();
 }
 
 void QorSmoothGrid::slideTo(int x, int y, bool immediate)
@@ -360,7 +367,7 @@ void QorSmoothGrid::slideTo(int index, bool immediate, bool select)
     if (index < 0 || index >= countItems()) return;
     updateGridSize();
     m_target = clampOffset((index / lineLength()) * axis().along(cellSize()));
-    if (select) m_selected = index;
+    if (select) moveSelectionTo(index);
     if (immediate) jumpToTarget();
     keepSliding();
 }
@@ -689,7 +696,8 @@ int QorSmoothGrid::onKeydown(int key, int flags)
         return 0;
     }
     if (target < m_firstItem || target > m_lastItem) {
-        m_selected = target;
+        // The cell that loses the selection may stay in view while the list slides.
+        moveSelectionTo(target);
         sendNotifyMsg(target < m_firstItem ? SGN_BEFORE_VIEW : SGN_AFTER_VIEW, 0);
         slideTo(target / itemsPerPage() * itemsPerPage(), false, false);
         return 0;
@@ -715,16 +723,7 @@ int QorSmoothGrid::setSelected(int index)
         return 0;
     }
     if (index < 0 || index >= count) return -1;
-    m_selected = index;
-    // Until the next view update: the line of the item, or the one that starts the last page.
-    int row, col;
-    indexToRowCol(index, row, col);
-    if (index < m_firstItem) {
-        m_firstItem = indexFromRowCol(row, 0);
-    } else if (index >= m_firstItem + itemsPerPage()) {
-        if (row == (count + m_cols - 1) / m_cols - 1) row -= m_rows - 1;
-        m_firstItem = indexFromRowCol(row, 0);
-    }
+    moveSelectionTo(index);
     slideTo(std::max(0, index - itemsPerPage() / 2), true, false);
     return 0;
 }

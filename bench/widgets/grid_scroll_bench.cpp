@@ -1,9 +1,10 @@
 // One scroll tick of the update screen's list (a 7-row, one-column grid of 800 x 310 with a line of
-// text in every cell), run through the message loop as the device runs it: the 20 ms timer eases the
-// offset, the grid moves what stays in view and repaints what the move uncovers, and the screen is
-// flushed through the framebuffer backend. Compared with one plain copy of an 800 x 480 RGB565 frame,
-// measured in the same run. The slides run from one end of a 60-line list to the other, so their
-// first ticks move further than the page and repaint the whole list.
+// text in every cell, laid out and drawn in the screens' list look), run through the message loop as
+// the device runs it: the 20 ms timer eases the offset, the grid moves what stays in view and repaints
+// what the move uncovers, and the screen is flushed through the framebuffer backend. Compared with one
+// plain copy of an 800 x 480 RGB565 frame, measured in the same run. The slides run from one end of a
+// 60-line list to the other, so their first ticks move further than the page and repaint the whole
+// list.
 #include "fbdev_runtime.h"
 #include "frame_copy.h"
 
@@ -12,6 +13,7 @@
 #include "lumo/font.h"
 #include "lumo/guiapp.h"
 #include "lumo/guirt.h"
+#include "widgets/listscreen.h"
 #include "widgets/qorsmoothgrid.h"
 #include "widgets/unreadstylebits.h"
 
@@ -30,7 +32,7 @@ constexpr unsigned kListStyle =
     SGS_FOCUS_LEAVES_AT_ENDS | kListUnreadBit27 | kListUnreadBit19 | WS_FOCUSABLE | WS_VISIBLE | WS_TRANSPARENT;
 static_assert(kListStyle == 0x0A080046);
 
-// Draws its rows the way the update window draws its log lines.
+// Shows its lines as the update window shows its log lines.
 class LogScreen : public MainWndBase, public GridSupplier {
 public:
     LogScreen()
@@ -43,28 +45,15 @@ public:
     int drawItem(DC& dc, const Rect& rect, int index, unsigned state) override
     {
         if (index < 0 || index >= getItemCount()) return 0;
-        dc.setPenColor(0xffff);
-        dc.drawRect(rect);
-        Rect inner = rect;
-        inner.shrink(1, 1);
-        if (state & GIS_SELECTED) {
-            dc.fillRect(inner, 0xdedb);
-            dc.setTextColor(0x339);
-        } else {
-            dc.fillRect(inner, index % 2 == 0 ? 0xffff : 0xf7be);
-            dc.setPenColor(0xdedb);
-            dc.drawLine(inner.left, inner.bottom - 2, inner.right, inner.bottom);
-            dc.setTextColor(0x5acb);
-        }
-        Rect text = rect;
-        text.shrink(5, 3);
-        dc.drawText(text, m_lines[index].c_str(), DT_VCENTER | DT_LEFT, -1);
+        const bool current = state & GIS_SELECTED;
+        listscreen::kLogListLook.drawRow(dc, rect, index, current, m_lines[index].c_str(),
+                                         current ? listscreen::kLogCurrentTextColor : listscreen::kLogTextColor);
         return 0;
     }
     bool drawsOpaqueItems() const override { return true; }
     int onDrawBackground(DC& dc, const Rect& rect, WndBase* wnd) override
     {
-        dc.fillRect(rect, wnd == m_grid ? 0xffff : 0x7baf);
+        dc.fillRect(rect, wnd == m_grid ? listscreen::kListColor : listscreen::kWindowColor);
         return 0;
     }
 
@@ -79,20 +68,9 @@ public:
     Scene()
     {
         m_screen->create(Rect(0, 0, kScreenWidth, kScreenHeight), WS_VISIBLE | WS_KEYBOARD, 101);
-        QorSmoothGrid* grid = new QorSmoothGrid;
-        m_grid = grid;
-        m_screen->m_grid = grid;
-        const Rect list(0, 80, kScreenWidth, 390);
-        grid->create(m_screen, list, kListStyle);
-        grid->setSupplier(m_screen, false);
-        grid->setRowCol(list.height() / 40, 1);
-        grid->setScrollBarWidth(8);
-        grid->setScrollBarColor(0xffff, 0xad55);
-        Rect work = list;
-        work.shrink(10, 8);
-        grid->wndToClient(work);
-        grid->setWorkRegion(work);
-        grid->setFont(Font::getFont(LogFont("small", -1)));
+        m_grid = listscreen::kLogListLook.createGrid(m_screen, Rect(0, 80, kScreenWidth, 390), kListStyle, m_screen);
+        m_screen->m_grid = m_grid;
+        m_grid->setFont(Font::getFont(LogFont("small", -1)));
         m_runtime.app().runUntilIdle();
     }
 
@@ -115,7 +93,7 @@ private:
     bool m_towardsEnd = false;
 };
 
-// The goal: at most 4 frame copies' time per tick.
+// One tick, flushed, in frame copies.
 void BM_GridScrollTick(benchmark::State& state)
 {
     Scene scene;

@@ -1,5 +1,6 @@
 // The update screen: its layout, what each report changes, and its end.
 #include "gui_harness.h"
+#include "mirror_display.h"
 #include "screen_layout.h"
 #include "stdout_capture.h"
 #include "temp_dir.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <malloc.h>
+#include <memory>
 #include <string>
 
 using testsupport::DeviceRoot;
@@ -78,7 +80,9 @@ protected:
     TempDir work;
     DeviceRoot root;
     ScopedCwd cwd{work.path()};
-    GuiHarness<> gui;
+    // The screen as the display shows it: what every step flushed.
+    testsupport::MirrorDisplay* display = new testsupport::MirrorDisplay(800, 480);  // the screen's
+    GuiHarness<> gui{std::unique_ptr<DisplayBackend>(display)};
     UpdateWnd* wnd = nullptr;
     std::string created;
 };
@@ -199,6 +203,31 @@ TEST_F(UpdateWndTest, LogLinesAreAddedAndTheListShowsTheLastOne)
     EXPECT_STREQ(w.line(49), "复制文件 /usr/share/res/picture_49.png");
     // Kept for the whole run, a line holds no more than its bytes and malloc's rounding.
     EXPECT_LE(malloc_usable_size(const_cast<char*>(w.line(49))), std::strlen(w.line(49)) + 1 + 16);
+}
+
+// Each new line moves the lines already shown up by a row and paints only the new one and what
+// changes with it; the display must show what a repaint of the whole window shows.
+TEST_F(UpdateWndTest, EveryNewLineShowsWhatAFullRepaintShows)
+{
+    open();
+    auto expectAsRepainted = [&](int line) {
+        const Bitmap shown = display->shown();
+        wnd->invalidateRect();
+        gui.settle();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != display->shown().pixel(x, y)) {
+                    ADD_FAILURE() << "after line " << line << ", first at (" << x << ", " << y << ")";
+                    return;
+                }
+    };
+    for (int i = 0; i < 24; ++i) {
+        // Lines of different lengths, the percentage and the information between some of them.
+        report(1, 0, (std::string(i % 3 == 0 ? "复制文件 " : "") + "/usr/share/res/picture_" + std::to_string(i) + ".png").c_str());
+        if (i % 5 == 2) report(3, i * 4);
+        if (i % 7 == 3) report(5, 0, ("正在写入第 " + std::to_string(i) + " 块").c_str());
+        expectAsRepainted(i);
+    }
 }
 
 TEST_F(UpdateWndTest, EndsOneSecondAfterTheLastEndReport)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui_harness.h"
+#include "mirror_display.h"
 #include "recording_window.h"
 
 #include "lumo/dc.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace gridtest {
@@ -158,7 +160,9 @@ protected:
         return supplier->calls;
     }
 
-    testsupport::GuiHarness<> gui;
+    // The screen as the display shows it: what every paint and scroll flushed.
+    testsupport::MirrorDisplay* display = new testsupport::MirrorDisplay(800, 480);  // the screen's
+    testsupport::GuiHarness<> gui{std::unique_ptr<DisplayBackend>(display)};
     Host* host = new Host;
     QorSmoothGrid* grid = nullptr;
     RecordingSupplier* supplier = nullptr;

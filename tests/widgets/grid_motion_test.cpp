@@ -320,7 +320,10 @@ TEST_F(GridTest, HorizontalGridScrollsAlongX)
     grid->getVisibleRange(first, last);
     EXPECT_EQ(first, 4);
     EXPECT_EQ(last, 9);
-    EXPECT_EQ(supplier->cell(4)->rect, Rect(10, 5, 110, 106));
+    Rect cell;
+    grid->getItemRect(4, cell);
+    EXPECT_EQ(cell, Rect(10, 5, 110, 106));
+    EXPECT_EQ(gui.pixel(kLeft + 60, kTop + 50), RecordingSupplier::colorOf(4, 0));
     EXPECT_EQ(grid->point2Index(60, 150), 5);
     // The bar lies along the bottom edge.
     EXPECT_NE(gui.pixel(kLeft + 20, kTop + 217), kParentColor);

@@ -1,8 +1,10 @@
 // A scrolling grid moves the pixels that stay in view and paints only what the move uncovers: after
-// every tick and every drag step the screen must be exactly what a full repaint at that offset shows.
+// every tick, drag step, jump and key the display must show exactly what a full repaint at that
+// offset shows.
 #include "grid_fixture.h"
 
 #include "lumo/desktop.h"
+#include "lumo/keys.h"
 #include "lumo/screen.h"
 
 #include <gtest/gtest.h>
@@ -68,10 +70,10 @@ protected:
         gui.settle();
     }
 
-    // The screen as it stands, with the offset it shows.
+    // The display as it stands, with the offset it shows.
     void record()
     {
-        m_frames.emplace_back(grid->scrollPos(), gui.frame());
+        m_frames.emplace_back(grid->scrollPos(), display->shown());
     }
     void tickUntilSettled()
     {
@@ -90,9 +92,17 @@ protected:
             host->invalidateRect();
             gui.settle();
             ASSERT_TRUE(samePos(grid->scrollPos(), pos));
-            EXPECT_EQ(firstDifference(frame, gui.frame()), "") << "at offset " << pos.x << ", " << pos.y;
+            EXPECT_EQ(firstDifference(frame, display->shown()), "") << "at offset " << pos.x << ", " << pos.y;
         }
         m_frames.clear();
+    }
+    // The display against a full repaint of the grid as it stands now, selection included.
+    void expectShownAsRepainted(const std::string& after)
+    {
+        const Bitmap shown = display->shown();
+        host->invalidateRect();
+        gui.settle();
+        EXPECT_EQ(firstDifference(shown, display->shown()), "") << "after " << after;
     }
 
     std::vector<std::pair<Point, Bitmap>> m_frames;
@@ -127,6 +137,47 @@ TEST_F(GridScrollTest, SlidesAndDragsShowWhatAFullRepaintShows)
         gui.release(cellX() - (horizontal ? 60 : 0), cellY(2) - (horizontal ? 0 : 60));
         tickUntilSettled();
         expectEveryFrameAsRepainted();
+        dropGrid();
+    }
+}
+
+TEST_F(GridScrollTest, JumpsAndKeysThatMoveTheSelectionShowWhatAFullRepaintShows)
+{
+    struct Case {
+        const char* name;
+        unsigned style;
+        int rows, cols;
+    };
+    for (const Case& c : {Case{"vertical", kWindowsStyle, 5, 1}, Case{"horizontal", kWindowsStyle | SGS_HORIZONTAL, 2, 3},
+                          Case{"opaque", kWindowsStyle & ~WS_TRANSPARENT, 5, 1}}) {
+        SCOPED_TRACE(c.name);
+        makePatternGrid(40, c.style, c.rows, c.cols);
+        // A list that follows its newest line: one line on at a time, then back, then further.
+        for (int index : {1, 2, 6, 7, 8, 9, 10, 11, 9, 3, 30, 39, 0}) {
+            grid->slideTo(index, true, true);
+            gui.settle();
+            expectShownAsRepainted("a jump to " + std::to_string(index));
+        }
+        for (int index : {20, 21, 17, 39}) {
+            ASSERT_EQ(grid->setSelected(index), 0);
+            gui.settle();
+            expectShownAsRepainted("selecting " + std::to_string(index));
+        }
+        // Keys walk the selection off the view and back, at the start of the list and near its end,
+        // where the slide stops short of a page and the cell that had the selection stays in view.
+        const bool horizontal = c.style & SGS_HORIZONTAL;
+        for (int start : {0, 28}) {
+            ASSERT_EQ(grid->setSelected(start), 0);
+            gui.settle();
+            for (int key : {VK_Down, VK_Down, VK_Down, VK_Down, VK_Down, VK_Down, VK_Down, VK_Down, VK_Up, VK_Up, VK_Up,
+                            VK_Up, VK_Up, VK_Up, VK_Up, VK_Up}) {
+                gui.key(horizontal ? (key == VK_Down ? VK_Right : VK_Left) : key);
+                tickUntilSettled();
+                gui.advance(300);  // the selection frame's steps
+                expectShownAsRepainted("a key, at " + std::to_string(grid->getSelected()));
+            }
+        }
+        m_frames.clear();
         dropGrid();
     }
 }
