@@ -4,13 +4,15 @@
 // (untimed), runs bootenv, puts them back again and runs the outside tool, so both start from
 // the same flash every time. The argument says which copy is the active one.
 //
-// The counters are ratios of wall time measured in the same run: "times_fw_setenv" for kel_set,
-// "times_fw_printenv" for kel_get (below 1: bootenv is the faster). The copies live under $TMPDIR
+// The counters are ratios of the median wall times of the runs, measured in the same benchmark:
+// "times_fw_setenv" for kel_set, "times_fw_printenv" for kel_get (below 1: bootenv is the
+// faster); medians, so that a run that another process held up does not count. The copies live under $TMPDIR
 // (default /tmp), so the file system measured is the one that holds it.
 #include "envstore/envblock.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +132,12 @@ double runProcess(const std::vector<std::string>& args, const std::vector<std::s
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // One run of bootenv and one of the outside tool per iteration, each from the same flash.
 void runInTurn(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& theirs,
                const char* counter)
@@ -143,8 +151,8 @@ void runInTurn(benchmark::State& state, const std::vector<std::string>& ours, co
     const std::vector<std::string> ourEnvironment = {"KIOSKER_ROOT=" + flash.root()};
     std::vector<std::string> theirArgs = theirs;
     theirArgs.insert(theirArgs.begin() + 1, {"-c", flash.config()});
-    double oursTotal = 0;
-    double theirsTotal = 0;
+    std::vector<double> ourTimes;
+    std::vector<double> theirTimes;
     for (auto _ : state) {
         state.PauseTiming();
         const bool reset = flash.reset(active);
@@ -158,13 +166,14 @@ void runInTurn(benchmark::State& state, const std::vector<std::string>& ours, co
             state.SkipWithError("a run failed (its output is in $TMPDIR/bootenv-bench-*/output)");
             return;
         }
-        oursTotal += ourTime;
-        theirsTotal += theirTime;
+        ourTimes.push_back(ourTime);
+        theirTimes.push_back(theirTime);
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters[counter] = oursTotal / theirsTotal;
-    state.counters["bootenv_us"] = oursTotal / runs * 1e6;
-    state.counters["baseline_us"] = theirsTotal / runs * 1e6;
+    const double ourMedian = median(ourTimes);
+    const double theirMedian = median(theirTimes);
+    state.counters[counter] = ourMedian / theirMedian;
+    state.counters["bootenv_us"] = ourMedian * 1e6;
+    state.counters["baseline_us"] = theirMedian * 1e6;
 }
 
 void BM_SetAgainstFwSetenv(benchmark::State& state)
@@ -172,12 +181,12 @@ void BM_SetAgainstFwSetenv(benchmark::State& state)
     runInTurn(state, {BOOTENV_BINARY, "kel_set", "target", "new value"}, {FW_SETENV, "target", "new value"},
               "times_fw_setenv");
 }
-BENCHMARK(BM_SetAgainstFwSetenv)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_SetAgainstFwSetenv)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 void BM_GetAgainstFwPrintenv(benchmark::State& state)
 {
     runInTurn(state, {BOOTENV_BINARY, "kel_get", "bootcmd"}, {FW_PRINTENV, "bootcmd"}, "times_fw_printenv");
 }
-BENCHMARK(BM_GetAgainstFwPrintenv)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_GetAgainstFwPrintenv)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
