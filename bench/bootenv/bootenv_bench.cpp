@@ -1,8 +1,8 @@
 // The bootenv program as a whole process against fw_setenv and fw_printenv on the same redundant
 // environment: two 64 KiB copies as regular files under a device root, which the outside tools
-// reach through a configuration file of their own. Each iteration puts the same two copies back
-// (untimed), runs bootenv, puts them back again and runs the outside tool, so both start from
-// the same flash every time. The argument says which copy is the active one.
+// reach through a configuration file of their own. Each iteration runs bootenv and then the
+// outside tool; before each run of a set the same two copies are put back (untimed), so both
+// start from the same flash every time. The argument says which copy is the active one.
 //
 // The counters are ratios of the median wall times of the runs, measured in the same benchmark:
 // "times_fw_setenv" for kel_set, "times_fw_printenv" for kel_get (below 1: bootenv is the
@@ -138,29 +138,36 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+enum class Command { Reads, Changes };
+
 // One run of bootenv and one of the outside tool per iteration, each from the same flash.
-void runInTurn(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& theirs,
-               const char* counter)
+void runInTurn(benchmark::State& state, Command command, const std::vector<std::string>& ours,
+               const std::vector<std::string>& theirs, const char* counter)
 {
     Flash flash;
-    if (!flash.ready()) {
+    const int active = static_cast<int>(state.range(0));
+    if (!flash.ready() || !flash.reset(active)) {
         state.SkipWithError("cannot make the device root under $TMPDIR");
         return;
     }
-    const int active = static_cast<int>(state.range(0));
     const std::vector<std::string> ourEnvironment = {"KIOSKER_ROOT=" + flash.root()};
     std::vector<std::string> theirArgs = theirs;
     theirArgs.insert(theirArgs.begin() + 1, {"-c", flash.config()});
     std::vector<double> ourTimes;
     std::vector<double> theirTimes;
     for (auto _ : state) {
-        state.PauseTiming();
-        const bool reset = flash.reset(active);
-        state.ResumeTiming();
+        // A reader leaves the copies as they are, and a reset would leave the file system
+        // writing them back under the next runs.
+        const auto resetFor = [&] {
+            if (command == Command::Reads) return true;
+            state.PauseTiming();
+            const bool reset = flash.reset(active);
+            state.ResumeTiming();
+            return reset;
+        };
+        const bool reset = resetFor();
         const double ourTime = runProcess(ours, ourEnvironment, flash.output());
-        state.PauseTiming();
-        const bool resetAgain = flash.reset(active);
-        state.ResumeTiming();
+        const bool resetAgain = resetFor();
         const double theirTime = runProcess(theirArgs, {}, flash.output());
         if (!reset || !resetAgain || ourTime < 0 || theirTime < 0) {
             state.SkipWithError("a run failed (its output is in $TMPDIR/bootenv-bench-*/output)");
@@ -178,14 +185,14 @@ void runInTurn(benchmark::State& state, const std::vector<std::string>& ours, co
 
 void BM_SetAgainstFwSetenv(benchmark::State& state)
 {
-    runInTurn(state, {BOOTENV_BINARY, "kel_set", "target", "new value"}, {FW_SETENV, "target", "new value"},
+    runInTurn(state, Command::Changes, {BOOTENV_BINARY, "kel_set", "target", "new value"}, {FW_SETENV, "target", "new value"},
               "times_fw_setenv");
 }
 BENCHMARK(BM_SetAgainstFwSetenv)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 void BM_GetAgainstFwPrintenv(benchmark::State& state)
 {
-    runInTurn(state, {BOOTENV_BINARY, "kel_get", "bootcmd"}, {FW_PRINTENV, "bootcmd"}, "times_fw_printenv");
+    runInTurn(state, Command::Reads, {BOOTENV_BINARY, "kel_get", "bootcmd"}, {FW_PRINTENV, "bootcmd"}, "times_fw_printenv");
 }
 BENCHMARK(BM_GetAgainstFwPrintenv)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
