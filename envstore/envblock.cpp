@@ -1,5 +1,7 @@
 #include "envstore/envblock.h"
 
+#include "platform/kernel.h"
+
 int mtd_sector = 0;
 
 namespace {
@@ -34,6 +36,8 @@ inline uint32_t littleEndian32(const unsigned char* p)
 }  // namespace
 
 const std::array<uint32_t, 256> sf_crc_table = s_crcSlices[0];
+
+void EnvBlockUnmap::operator()(unsigned char* block) const { sysio::munmap(block, ENV_BLOCK_SIZE); }
 
 int env_data_start() { return (mtd_sector & 3) == ENV_SECTOR_SINGLE ? 4 : 5; }
 
