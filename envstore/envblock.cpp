@@ -6,9 +6,9 @@ int mtd_sector = 0;
 
 namespace {
 
-// Slice k gives the CRC step of a byte followed by k zero bytes, so that eight bytes are folded in
-// at once (slice 0 is the plain one-byte table).
-using CrcSlices = std::array<std::array<uint32_t, 256>, 8>;
+// Slice k gives the CRC step of a byte followed by k zero bytes, so that sixteen bytes are folded
+// in at once (slice 0 is the plain one-byte table).
+using CrcSlices = std::array<std::array<uint32_t, 256>, 16>;
 
 constexpr CrcSlices makeCrcSlices()
 {
@@ -46,14 +46,18 @@ int env_data_length() { return ENV_BLOCK_SIZE - env_data_start(); }
 uint32_t env_crc32(const unsigned char* data, size_t length)
 {
     uint32_t crc = 0xFFFFFFFFu;
-    // Eight bytes per step through the slices: the CRC runs over 64 KiB at every load and
+    // Sixteen bytes per step through the slices: the CRC runs over 64 KiB at every load and
     // write-back, and byte by byte it took most of a get's time.
     const auto& t = s_crcSlices;
-    for (; length >= 8; length -= 8, data += 8) {
-        const uint32_t low = crc ^ littleEndian32(data);
-        const uint32_t high = littleEndian32(data + 4);
-        crc = t[7][low & 0xff] ^ t[6][(low >> 8) & 0xff] ^ t[5][(low >> 16) & 0xff] ^ t[4][low >> 24] ^
-              t[3][high & 0xff] ^ t[2][(high >> 8) & 0xff] ^ t[1][(high >> 16) & 0xff] ^ t[0][high >> 24];
+    for (; length >= 16; length -= 16, data += 16) {
+        const uint32_t w0 = crc ^ littleEndian32(data);
+        const uint32_t w1 = littleEndian32(data + 4);
+        const uint32_t w2 = littleEndian32(data + 8);
+        const uint32_t w3 = littleEndian32(data + 12);
+        crc = t[15][w0 & 0xff] ^ t[14][(w0 >> 8) & 0xff] ^ t[13][(w0 >> 16) & 0xff] ^ t[12][w0 >> 24] ^
+              t[11][w1 & 0xff] ^ t[10][(w1 >> 8) & 0xff] ^ t[9][(w1 >> 16) & 0xff] ^ t[8][w1 >> 24] ^
+              t[7][w2 & 0xff] ^ t[6][(w2 >> 8) & 0xff] ^ t[5][(w2 >> 16) & 0xff] ^ t[4][w2 >> 24] ^
+              t[3][w3 & 0xff] ^ t[2][(w3 >> 8) & 0xff] ^ t[1][(w3 >> 16) & 0xff] ^ t[0][w3 >> 24];
     }
     for (; length > 0; --length) crc = crcStep(crc, *data++);
     return ~crc;
