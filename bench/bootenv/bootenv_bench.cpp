@@ -80,14 +80,13 @@ public:
     ~Flash()
     {
         if (m_dir.empty()) return;
-        for (const std::string& file : {copy(1), copy(2), config(), output(), m_dir + "/root/proc/mtd"}) unlink(file.c_str());
+        for (const std::string& file : {copy(1), copy(2), config(), m_dir + "/root/proc/mtd"}) unlink(file.c_str());
         for (const char* sub : {"/root/dev", "/root/proc", "/root", ""}) rmdir((m_dir + sub).c_str());
     }
 
     bool ready() const { return m_ready; }
     std::string root() const { return m_dir + "/root"; }
     std::string config() const { return m_dir + "/fw_env.config"; }
-    std::string output() const { return m_dir + "/output"; }
 
     // Both copies as they were at the start: `active` (1 or 2) flagged active, the other obsolete.
     bool reset(int active) const
@@ -104,10 +103,11 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the program to its end, its output into `output`; its wall time, or a negative one when
-// it could not start or did not end with status 0.
+// Runs the program to its end, its output (both streams) into `output` through a pipe, so that no
+// file system but the copies' takes part; its wall time, or a negative one when it could not start
+// or did not end with status 0.
 double runProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                  const std::string& output)
+                  std::string& output)
 {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -116,14 +116,22 @@ double runProcess(const std::vector<std::string>& args, const std::vector<std::s
     for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     for (char** e = environ; *e; ++e) envp.push_back(*e);
     envp.push_back(nullptr);
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     const auto start = Clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    output.clear();
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0) output.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
     if (spawned != 0) return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -153,6 +161,8 @@ void runInTurn(benchmark::State& state, Command command, const std::vector<std::
     const std::vector<std::string> ourEnvironment = {"KIOSKER_ROOT=" + flash.root()};
     std::vector<std::string> theirArgs = theirs;
     theirArgs.insert(theirArgs.begin() + 1, {"-c", flash.config()});
+    std::string ourOutput;
+    std::string theirOutput;
     std::vector<double> ourTimes;
     std::vector<double> theirTimes;
     for (auto _ : state) {
@@ -166,11 +176,12 @@ void runInTurn(benchmark::State& state, Command command, const std::vector<std::
             return reset;
         };
         const bool reset = resetFor();
-        const double ourTime = runProcess(ours, ourEnvironment, flash.output());
+        const double ourTime = runProcess(ours, ourEnvironment, ourOutput);
         const bool resetAgain = resetFor();
-        const double theirTime = runProcess(theirArgs, {}, flash.output());
+        const double theirTime = runProcess(theirArgs, {}, theirOutput);
         if (!reset || !resetAgain || ourTime < 0 || theirTime < 0) {
-            state.SkipWithError("a run failed (its output is in $TMPDIR/bootenv-bench-*/output)");
+            const std::string failure = "a run failed; bootenv said: " + ourOutput + "; the baseline said: " + theirOutput;
+            state.SkipWithError(failure.c_str());
             return;
         }
         ourTimes.push_back(ourTime);
