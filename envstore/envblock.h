@@ -17,7 +17,13 @@ constexpr int ENV_SECTOR_SINGLE = 3;
 constexpr int ENV_SECTOR_ACTIVE = 0x10;
 extern int mtd_sector;
 
-using EnvBlock = std::unique_ptr<unsigned char[]>;
+// A copy's block in memory: a private mapping of the copy's node (envstore/partition), so that
+// reading it costs neither a copy nor fresh pages; what a set changes stays in memory until it is
+// written back.
+struct EnvBlockUnmap {
+    void operator()(unsigned char* block) const;
+};
+using EnvBlock = std::unique_ptr<unsigned char[], EnvBlockUnmap>;
 
 // Where the data area starts and how long it is, by the layout that mtd_sector records.
 int env_data_start();

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <new>
 #include <sys/file.h>
+#include <sys/mman.h>
 
 static const char s_checkSource[] = "envstore/partition";
 
@@ -69,95 +69,85 @@ bool lockPartitions(const char* path1, const char* path2, EnvAccess access)
     return false;
 }
 
-// The whole block from the node's start (it was just opened); false when less arrives.
-bool readBlock(const sysio::Fd& fd, unsigned char* block)
+// The node's first block, mapped privately: changes stay in memory. Null when the node is shorter
+// than a block (nothing to map there) or does not map.
+EnvBlock mapBlock(const sysio::Fd& fd)
 {
-    size_t done = 0;
-    while (done < ENV_BLOCK_SIZE) {
-        ssize_t n = sysio::read(fd.get(), block + done, ENV_BLOCK_SIZE - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    if (sysio::lseek(fd.get(), 0, SEEK_END) < ENV_BLOCK_SIZE) return nullptr;
+    void* mapped = sysio::mmap(nullptr, ENV_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd.get(), 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    return EnvBlock(static_cast<unsigned char*>(mapped));
 }
 
-// Writes the whole block and waits until the device has it: the next write may only start once
-// this one cannot be lost any more, or the order of the two copies means nothing.
-bool writeBlock(const sysio::Fd& fd, const unsigned char* block, const char* path)
+// Writes `length` bytes at the node's position and waits until the device has them: the next
+// write may only start once this one cannot be lost any more, or the order of the two copies
+// means nothing.
+bool writeSynced(const sysio::Fd& fd, const unsigned char* bytes, size_t length, const char* path)
 {
     size_t done = 0;
-    while (done < ENV_BLOCK_SIZE) {
-        ssize_t n = sysio::write(fd.get(), block + done, ENV_BLOCK_SIZE - done);
+    while (done < length) {
+        ssize_t n = sysio::write(fd.get(), bytes + done, length - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    if (done == ENV_BLOCK_SIZE && sysio::fsync(fd.get()) == 0) return true;
+    if (done == length && sysio::fsync(fd.get()) == 0) return true;
     env_note("write flash error device\tnode is\t%s\n", path);
     return false;
 }
 
-bool readValidCopy(const sysio::Fd& fd, unsigned char* block) { return readBlock(fd, block) && compare_crc32(block) == 0; }
+// The whole block from the node's start (it was just opened).
+bool writeBlock(const sysio::Fd& fd, const unsigned char* block, const char* path)
+{
+    return writeSynced(fd, block, ENV_BLOCK_SIZE, path);
+}
+
+// Marks a copy obsolete by its flag byte alone: the CRC does not cover the flag, so the rest of
+// the copy stays as it is and needs neither reading back nor writing.
+bool writeObsoleteFlag(const sysio::Fd& fd, const char* path)
+{
+    const unsigned char obsolete = 0;
+    if (sysio::lseek(fd.get(), ENV_FLAG_INDEX, SEEK_SET) == ENV_FLAG_INDEX) return writeSynced(fd, &obsolete, 1, path);
+    env_note("write flash error device\tnode is\t%s\n", path);
+    return false;
+}
+
+bool validCopy(const EnvBlock& block) { return block && compare_crc32(block.get()) == 0; }
 
 bool activeFlag(const unsigned char* block) { return block[ENV_FLAG_INDEX] == 1; }
 
-// Reads copy 2 over the block: its load state when valid, 0 when not.
-int loadCopy2(unsigned char* block)
-{
-    std::memset(block, 0, ENV_FLAG_INDEX + 1);
-    if (readValidCopy(mtd_fd2, block)) return activeFlag(block) ? 0x12 : 2;
-    std::puts("mtd dev2 crc32 is not correct");
-    return 0;
-}
-
-EnvBlock loadSingle(EnvBlock block, bool copy1Read)
+EnvBlock loadSingle(EnvBlock block)
 {
     mtd_sector = ENV_SECTOR_SINGLE;
-    if (copy1Read && compare_crc32(block.get()) == 0) return block;
+    if (validCopy(block)) return block;
     std::puts("mtd dev crc32 is not correct");
     return nullptr;
 }
 
-// Copy 1 if it is valid and active; else copy 2 if it is valid; else copy 1 if it is valid.
-EnvBlock loadRedundant(EnvBlock block, bool copy1Read, const char* path1, const char* path2)
+// Copy 1 if it is valid and active; else copy 2 if it is valid; else copy 1 if it is valid. Each
+// copy is read once.
+EnvBlock loadRedundant(EnvBlock copy1, const char* path2)
 {
     mtd_sector = 1;  // the redundant layout for the checks below
-    bool copy1Valid = copy1Read && compare_crc32(block.get()) == 0;
-    if (copy1Valid && activeFlag(block.get())) {
+    bool copy1Valid = validCopy(copy1);
+    if (copy1Valid && activeFlag(copy1.get())) {
         mtd_sector = 0x11;
-        return block;
+        return copy1;
     }
     if (!copy1Valid) std::puts("mtd dev1 crc32 is not correct");
     if (re_open2(path2) != 0) {
         env_note_line("mtd dev2 open fail");
-        if (!copy1Valid) return nullptr;
-        if (re_open1(path1) != 0) {
-            env_note_line("mtd dev1 open fail");
-            return nullptr;
+    } else {
+        EnvBlock copy2 = mapBlock(mtd_fd2);
+        if (validCopy(copy2)) {
+            mtd_sector = activeFlag(copy2.get()) ? 0x12 : 2;
+            return copy2;
         }
-        mtd_sector = 1;
-        return block;
-    }
-    int copy2State = loadCopy2(block.get());
-    if (copy2State != 0) {
-        mtd_sector = copy2State;
-        return block;
+        std::puts("mtd dev2 crc32 is not correct");
     }
     if (!copy1Valid) return nullptr;
-    if (re_open1(path1) != 0) {
-        env_note_line("mtd dev1 open fail");
-        return nullptr;
-    }
-    std::memset(block.get(), 0, ENV_FLAG_INDEX + 1);
-    // Copy 1 is read again, so it must prove itself again: a block that is written back gets a
-    // fresh CRC, and a bad read must not turn into a valid copy.
-    if (!readValidCopy(mtd_fd1, block.get())) {
-        std::puts("mtd dev1 crc32 is not correct");
-        return nullptr;
-    }
     mtd_sector = 1;
-    return block;
+    return copy1;
 }
 
 EnvBlock load(char* path1, char* path2, EnvAccess access)
@@ -167,21 +157,15 @@ EnvBlock load(char* path1, char* path2, EnvAccess access)
         env_note("can't\tfind uboot enviroment\tvariable partition,\tflag is\t%x\n", static_cast<unsigned>(count));
         return nullptr;
     }
-    EnvBlock block(new (std::nothrow) unsigned char[ENV_BLOCK_SIZE]());
-    if (!block) {
-        env_note_line("memory alloc 65536 bytes fail ");
-        return nullptr;
-    }
     if (!lockPartitions(path1, path2, access)) return nullptr;
     // A copy 1 that does not open is one that is not valid: copy 2 may still be.
     const bool copy1Open = re_open1(path1) == 0;
     uint32_t chipId = 0;
     uint32_t second = 0;
     kel_getsocinfo(&chipId, &second);
-    bool copy1Read = copy1Open && readBlock(mtd_fd1, block.get());
-    if (count == 1 && chip_in_families(chipId, env_profile().singleCopyFamilies))
-        return loadSingle(std::move(block), copy1Read);
-    return loadRedundant(std::move(block), copy1Read, path1, path2);
+    EnvBlock copy1 = copy1Open ? mapBlock(mtd_fd1) : nullptr;
+    if (count == 1 && chip_in_families(chipId, env_profile().singleCopyFamilies)) return loadSingle(std::move(copy1));
+    return loadRedundant(std::move(copy1), path2);
 }
 
 int writeBack(unsigned char* block, const char* path1, const char* path2)
@@ -211,10 +195,7 @@ int writeBack(unsigned char* block, const char* path1, const char* path2)
 
     // Both copies say active now and the loader prefers copy 1; mark the old one obsolete.
     if (openToWrite(loadedFd, loadedPath, true) != 0) return 1;
-    readBlock(loadedFd, block);  // a bad read only spoils the copy that is being retired
-    block[ENV_FLAG_INDEX] = 0;
-    if (openToWrite(loadedFd, loadedPath, true) != 0) return 1;
-    return writeBlock(loadedFd, block, loadedPath) ? 0 : 1;
+    return writeObsoleteFlag(loadedFd, loadedPath) ? 0 : 1;
 }
 
 }  // namespace

@@ -23,15 +23,17 @@ enum class EnvAccess { Read, Change };
 constexpr int ENV_LOCK_WAIT_MS = 10000;
 
 // Finds the partitions (filling the two ENV_NODE_SIZE node buffers), takes the lock, loads and
-// validates the current copy and sets mtd_sector. A copy 1 that cannot be opened counts as one
-// that is not valid. Null on any failure; no node is left open either way, the lock only after a
-// load that succeeded.
+// validates the current copy (each copy is mapped once, see EnvBlock) and sets mtd_sector. A
+// copy 1 that cannot be opened, or a node shorter than a block, counts as one that is not valid.
+// Null on any failure; no node is left open either way, the lock only after a load that
+// succeeded.
 EnvBlock sf_env_init(char* path1, char* path2, EnvAccess access);
 // Lets go of the lock that the last load took (nothing when it holds none).
 void env_unlock();
 
 // Writes a changed block (CRC already updated) back: the new contents go to the copy that was not
-// loaded, with the flag set, and only then is a previously active loaded copy marked obsolete.
-// Every write is flushed to the device before the next one starts. 0, or 1 when a node does not
-// open for writing or a write fails; what was already written stays. The block's contents are spent.
+// loaded, with the flag set, and only then is a previously active loaded copy marked obsolete
+// (by its flag byte alone). Every write is flushed to the device before the next one starts. 0,
+// or 1 when a node does not open for writing or a write fails; what was already written stays.
+// The block's contents are spent.
 int copy_to_uboot_valid_env(unsigned char* block, const char* path1, const char* path2);

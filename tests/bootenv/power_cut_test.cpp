@@ -1,7 +1,9 @@
 // Power cuts at every byte of every write that a set makes, in both layouts: the redundant one over
-// two partitions and the single-copy one. One uncut set is recorded write by write; each cut is the
-// flash as it would be found afterwards: the writes before it whole, the one it hits landed up to the
-// cut, its rest either still old (a write over the old bytes) or erased (0xff). Every such flash is
+// two partitions and the single-copy one. One uncut set is recorded write by write, each as the
+// flash takes it: a block node rewrites the whole erase block (here the 64 KiB block) that a write
+// falls into, erasing it first, so a write of a few bytes is cut anywhere in its block. Each cut is
+// the flash as it would be found afterwards: the writes before it whole, the one it hits landed up
+// to the cut, its rest either still old (a write over the old bytes) or erased (0xff). Every such flash is
 // read back by a reader written here from the block format alone (zlib's CRC-32, its own record
 // parsing), and, at every distinct flash state of the old-tail cuts and at spread offsets of the
 // erased-tail ones, by the store's own get and by the bootenv program. Each must find the old or the
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -111,7 +114,8 @@ struct FlashWrite {
 
 using Flash = std::vector<std::string>;  // copy 1, copy 2
 
-// Records every write to a copy's node, then passes it on to the device root's file.
+// Passes every write to a copy's node on to the device root's file, and records the erase block it
+// falls into as it is after the write.
 class JournalKernel : public fake::FakeKernel {
 public:
     const std::vector<FlashWrite>& journal() const { return m_journal; }
@@ -120,7 +124,7 @@ public:
     {
         int fd = FakeKernel::open(path, flags, mode);
         const char* node = std::strstr(path, "/dev/mtdblock");
-        if (fd >= 0 && node) m_copies[fd] = std::atoi(node + std::strlen("/dev/mtdblock"));
+        if (fd >= 0 && node) m_copies[fd] = {std::atoi(node + std::strlen("/dev/mtdblock")), path};
         return fd;
     }
     int close(int fd) override
@@ -131,15 +135,25 @@ public:
     ssize_t write(int fd, const void* buf, size_t len) override
     {
         auto copy = m_copies.find(fd);
-        if (copy != m_copies.end()) {
-            off_t at = FakeKernel::lseek(fd, 0, SEEK_CUR);
-            m_journal.push_back({copy->second, static_cast<size_t>(at), std::string(static_cast<const char*>(buf), len)});
+        const off_t at = FakeKernel::lseek(fd, 0, SEEK_CUR);
+        const ssize_t written = FakeKernel::write(fd, buf, len);
+        if (copy != m_copies.end() && written > 0) {
+            const size_t blockStart = static_cast<size_t>(at) / kBlock * kBlock;
+            std::ifstream file(copy->second.path, std::ios::binary);
+            std::string block(kBlock, '\0');
+            file.seekg(static_cast<std::streamoff>(blockStart));
+            file.read(&block[0], static_cast<std::streamsize>(kBlock));
+            m_journal.push_back({copy->second.number, blockStart, block});
         }
-        return FakeKernel::write(fd, buf, len);
+        return written;
     }
 
 private:
-    std::map<int, int> m_copies;
+    struct Copy {
+        int number;
+        std::string path;
+    };
+    std::map<int, Copy> m_copies;
     std::vector<FlashWrite> m_journal;
 };
 

@@ -1,6 +1,5 @@
 // Loading the current copy and writing a changed block back, over one and two partitions.
 #include "env_fixtures.h"
-#include "fake_driver_file.h"
 #include "stdout_capture.h"
 
 #include "envstore/partition.h"
@@ -185,24 +184,22 @@ TEST_F(PartitionStore, WriteBackOfEveryState)
 // fails and changes nothing.
 TEST_F(PartitionStore, WriteProtectedFlashIsReadAndNotWritten)
 {
-    class ReadOnlyFlash : public fake::FakeDriverFile {
+    // The copies' nodes refuse every open but a read-only one.
+    class ReadOnlyFlash : public fake::FakeKernel {
     public:
-        using FakeDriverFile::FakeDriverFile;
-        int onOpen(int fd, int flags) override
+        int open(const char* path, int flags, mode_t mode) override
         {
-            if ((flags & O_ACCMODE) != O_RDONLY) {
+            if (std::strstr(path, "/dev/mtdblock") && (flags & O_ACCMODE) != O_RDONLY) {
                 errno = EROFS;
                 return -1;
             }
-            return FakeDriverFile::onOpen(fd, flags);
+            return FakeKernel::open(path, flags, mode);
         }
     };
     for (const char* copy1 : {"v1", "c", "v0"}) {
         SCOPED_TRACE(copy1);
-        prepare(2, "-", "-");
-        fake::FakeKernel kernel;
-        kernel.add(m_root->dir().file("dev/mtdblock1"), std::make_shared<ReadOnlyFlash>(copyContent(copy1, "one")));
-        kernel.add(m_root->dir().file("dev/mtdblock2"), std::make_shared<ReadOnlyFlash>(copyContent("v0", "two")));
+        prepare(2, copy1, "v0");
+        ReadOnlyFlash kernel;
         EXPECT_EQ(getWho(), copy1 == std::string("v1") ? "one" : "two");
         testsupport::StdoutCapture captured;
         EXPECT_EQ(kel_setsyspara("who", "new"), 1);
