@@ -17,9 +17,9 @@ constexpr int ENV_SECTOR_SINGLE = 3;
 constexpr int ENV_SECTOR_ACTIVE = 0x10;
 extern int mtd_sector;
 
-// A copy's block in memory: a private mapping of the copy's node (envstore/partition), so that
-// reading it costs neither a copy nor fresh pages; what a set changes stays in memory until it is
-// written back.
+// A copy's block in memory, mapped (envstore/partition): to read, a private mapping of the copy's
+// node, which costs neither a copy nor fresh pages; to change, memory of its own that the node was
+// read into. What a set changes stays in memory until it is written back.
 struct EnvBlockUnmap {
     void operator()(unsigned char* block) const;
 };

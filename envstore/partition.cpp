@@ -69,14 +69,31 @@ bool lockPartitions(const char* path1, const char* path2, EnvAccess access)
     return false;
 }
 
-// The node's first block, mapped privately: changes stay in memory. Null when the node is shorter
-// than a block (nothing to map there) or does not map.
-EnvBlock mapBlock(const sysio::Fd& fd)
+// The node's first block. To read, it is mapped privately (nothing copied; what a set would
+// change stays in memory). To change, it is read into memory of its own: in a block mapped from
+// the node, the pages a set leaves alone would follow a writer that does not take our lock even
+// after their CRC was checked, and the write-back would store a valid CRC over a mixture of the
+// two (its pages are made at once, cheaper than one fault each). Null when the node is shorter
+// than a block or does not map or read.
+EnvBlock loadBlock(const sysio::Fd& fd, EnvAccess access)
 {
     if (sysio::lseek(fd.get(), 0, SEEK_END) < ENV_BLOCK_SIZE) return nullptr;
-    void* mapped = sysio::mmap(nullptr, ENV_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd.get(), 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    return EnvBlock(static_cast<unsigned char*>(mapped));
+    if (access == EnvAccess::Read) {
+        void* mapped = sysio::mmap(nullptr, ENV_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd.get(), 0);
+        return mapped == MAP_FAILED ? nullptr : EnvBlock(static_cast<unsigned char*>(mapped));
+    }
+    void* own = sysio::mmap(nullptr, ENV_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (own == MAP_FAILED) return nullptr;
+    EnvBlock block(static_cast<unsigned char*>(own));
+    if (sysio::lseek(fd.get(), 0, SEEK_SET) != 0) return nullptr;
+    size_t done = 0;
+    while (done < ENV_BLOCK_SIZE) {
+        ssize_t n = sysio::read(fd.get(), block.get() + done, ENV_BLOCK_SIZE - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        done += static_cast<size_t>(n);
+    }
+    return block;
 }
 
 // Writes `length` bytes at the node's position and waits until the device has them: the next
@@ -126,7 +143,7 @@ EnvBlock loadSingle(EnvBlock block)
 
 // Copy 1 if it is valid and active; else copy 2 if it is valid; else copy 1 if it is valid. Each
 // copy is read once.
-EnvBlock loadRedundant(EnvBlock copy1, const char* path2)
+EnvBlock loadRedundant(EnvBlock copy1, const char* path2, EnvAccess access)
 {
     mtd_sector = 1;  // the redundant layout for the checks below
     bool copy1Valid = validCopy(copy1);
@@ -138,7 +155,7 @@ EnvBlock loadRedundant(EnvBlock copy1, const char* path2)
     if (re_open2(path2) != 0) {
         env_note_line("mtd dev2 open fail");
     } else {
-        EnvBlock copy2 = mapBlock(mtd_fd2);
+        EnvBlock copy2 = loadBlock(mtd_fd2, access);
         if (validCopy(copy2)) {
             mtd_sector = activeFlag(copy2.get()) ? 0x12 : 2;
             return copy2;
@@ -163,9 +180,9 @@ EnvBlock load(char* path1, char* path2, EnvAccess access)
     uint32_t chipId = 0;
     uint32_t second = 0;
     kel_getsocinfo(&chipId, &second);
-    EnvBlock copy1 = copy1Open ? mapBlock(mtd_fd1) : nullptr;
+    EnvBlock copy1 = copy1Open ? loadBlock(mtd_fd1, access) : nullptr;
     if (count == 1 && chip_in_families(chipId, env_profile().singleCopyFamilies)) return loadSingle(std::move(copy1));
-    return loadRedundant(std::move(copy1), path2);
+    return loadRedundant(std::move(copy1), path2, access);
 }
 
 int writeBack(unsigned char* block, const char* path1, const char* path2)

@@ -23,7 +23,7 @@ enum class EnvAccess { Read, Change };
 constexpr int ENV_LOCK_WAIT_MS = 10000;
 
 // Finds the partitions (filling the two ENV_NODE_SIZE node buffers), takes the lock, loads and
-// validates the current copy (each copy is mapped once, see EnvBlock) and sets mtd_sector. A
+// validates the current copy (each copy is read once, see EnvBlock) and sets mtd_sector. A
 // copy 1 that cannot be opened, or a node shorter than a block, counts as one that is not valid.
 // Null on any failure; no node is left open either way, the lock only after a load that
 // succeeded.

@@ -180,6 +180,29 @@ TEST_F(PartitionStore, WriteBackOfEveryState)
     }
 }
 
+// A set writes back the copy it loaded and checked, with its change: a writer that does not take
+// the lock and changes the node between the load and the write-back (here in a page that the set
+// does not touch) is not mixed into the new copy under a fresh CRC.
+TEST_F(PartitionStore, ASetWritesBackTheCopyAsItWasLoaded)
+{
+    prepare(2, "v1", "v0");
+    const std::string loaded = m_root->readCopy(1);
+    env_prepare_node(m_path1);
+    env_prepare_node(m_path2);
+    EnvBlock block = sf_env_init(m_path1, m_path2, EnvAccess::Change);
+    ASSERT_TRUE(block);
+    std::string meddled = loaded;
+    meddled.replace(ENV_BLOCK_SIZE - 4096, 4096, 4096, 'x');
+    m_root->writeCopy(1, meddled);
+    ASSERT_EQ(env_write_para_byte("who", "new", block.get()), 0);
+    update_crc32(block.get());
+    EXPECT_EQ(copy_to_uboot_valid_env(block.get(), m_path1, m_path2), 0);
+    env_unlock();
+    const std::string written = m_root->readCopy(2);
+    EXPECT_EQ(describe(written), "new/1");
+    EXPECT_EQ(written.substr(ENV_BLOCK_SIZE - 4096), loaded.substr(ENV_BLOCK_SIZE - 4096));
+}
+
 // Write-protected flash: the nodes open only for reading. A get reads it as any other; a set
 // fails and changes nothing.
 TEST_F(PartitionStore, WriteProtectedFlashIsReadAndNotWritten)
