@@ -83,7 +83,10 @@ EnvBlock loadBlock(const sysio::Fd& fd, EnvAccess access)
         return mapped == MAP_FAILED ? nullptr : EnvBlock(static_cast<unsigned char*>(mapped));
     }
     void* own = sysio::mmap(nullptr, ENV_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (own == MAP_FAILED) return nullptr;
+    if (own == MAP_FAILED) {
+        env_note_line("memory alloc 65536 bytes fail ");
+        return nullptr;
+    }
     EnvBlock block(static_cast<unsigned char*>(own));
     if (sysio::lseek(fd.get(), 0, SEEK_SET) != 0) return nullptr;
     size_t done = 0;
