@@ -19,8 +19,18 @@ void DC::setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, 
                           surfaceOrigin.y + surface->height()));
     m_screen = &screen;
     m_marksChanges = marksChanges;
+    m_holdsFills = surface == &screen.frame();
     m_font = font ? font : Font::defaultFont();
 }
+
+DC::~DC()
+{
+    if (!m_holdsFills) return;
+    writeHeldFills();
+    m_screen->releaseFills(*this);
+}
+
+Bitmap* DC::getBitmap() { return m_holdsFills ? &m_screen->frame() : m_surface; }
 
 Color DC::setTextColor(Color color) { return std::exchange(m_textColor, color); }
 Color DC::setPenColor(Color color) { return std::exchange(m_penColor, color); }
@@ -40,7 +50,7 @@ Rect DC::toScreen(const Rect& client) const
 }
 
 template <class Fn>
-void DC::forEachClipped(const Rect& area, Fn fn)
+void DC::forEachPart(const Rect& area, Fn fn)
 {
     if (!m_surface || area.isEmpty()) return;
     for (const Rect& clip : m_clip.rects()) {
@@ -51,13 +61,79 @@ void DC::forEachClipped(const Rect& area, Fn fn)
     }
 }
 
+template <class Fn>
+void DC::forEachClipped(const Rect& area, Fn fn)
+{
+    if (!m_surface || area.isEmpty()) return;
+    if (m_holdsFills) {
+        if (m_screen->fillHolder() != this) {
+            m_screen->holdFillsFor(*this);  // another context's fills on the frame are written
+        } else if (m_heldCount) {
+            Rect onSurface = area;
+            onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+            writeHeldFills(onSurface);
+        }
+    }
+    forEachPart(area, fn);
+}
+
 void DC::fillRect(const Rect& rect, Color color)
 {
-    forEachClipped(toScreen(rect), [&](const Rect& r) {
+    forEachPart(toScreen(rect), [&](const Rect& r) {
         Rect onSurface = r;
         onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
-        m_surface->fill(onSurface, color);
+        if (m_holdsFills)
+            holdFill(onSurface, color);
+        else
+            m_surface->fill(onSurface, color);
     });
+}
+
+void DC::holdFill(const Rect& onSurface, Color color)
+{
+    m_screen->holdFillsFor(*this);
+    for (size_t i = 0; i < m_heldCount;) {
+        const HeldFill held = m_heldFills[i];
+        const Rect common = held.area.intersect(onSurface);
+        if (common.isEmpty()) {
+            ++i;
+            continue;
+        }
+        // Only its parts outside the new fill would ever show: up to four bands, which do not meet
+        // the new fill, so the ones put at the end are passed over.
+        if (m_heldCount + 3 > kMaxHeldFills) {
+            writeHeldFills();
+            break;
+        }
+        m_heldFills[i] = m_heldFills[--m_heldCount];
+        const Rect& a = held.area;
+        const Rect bands[] = {Rect(a.left, a.top, a.right, common.top), Rect(a.left, common.bottom, a.right, a.bottom),
+                              Rect(a.left, common.top, common.left, common.bottom),
+                              Rect(common.right, common.top, a.right, common.bottom)};
+        for (const Rect& band : bands)
+            if (!band.isEmpty()) m_heldFills[m_heldCount++] = HeldFill{band, held.color};
+    }
+    if (m_heldCount == kMaxHeldFills) writeHeldFills();
+    m_heldFills[m_heldCount++] = HeldFill{onSurface, color};
+}
+
+void DC::writeHeldFills(const Rect& onSurface)
+{
+    for (size_t i = 0; i < m_heldCount;) {
+        const HeldFill& held = m_heldFills[i];
+        if (!held.area.intersects(onSurface)) {
+            ++i;
+            continue;
+        }
+        m_surface->fill(held.area, held.color);
+        m_heldFills[i] = m_heldFills[--m_heldCount];
+    }
+}
+
+void DC::writeHeldFills()
+{
+    for (size_t i = 0; i < m_heldCount; ++i) m_surface->fill(m_heldFills[i].area, m_heldFills[i].color);
+    m_heldCount = 0;
 }
 
 void DC::drawHLine(int x1, int x2, int y) { fillRect(Rect(std::min(x1, x2), y, std::max(x1, x2) + 1, y + 1), m_penColor); }
