@@ -1,11 +1,12 @@
 #include "lumo/dc.h"
 
+#include "lumo/glyph_ink.h"
 #include "lumo/screen.h"
-#include "lumo/text.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 void DC::setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen& screen, bool marksChanges,
@@ -117,6 +118,16 @@ void DC::holdFill(const Rect& onSurface, Color color)
     m_heldFills[m_heldCount++] = HeldFill{onSurface, color};
 }
 
+std::optional<Color> DC::heldFillUnder(const Rect& area) const
+{
+    if (m_screen->fillHolder() != this) return std::nullopt;
+    Rect onSurface = area;
+    onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+    for (size_t i = 0; i < m_heldCount; ++i)
+        if (m_heldFills[i].area.contains(onSurface)) return m_heldFills[i].color;
+    return std::nullopt;
+}
+
 void DC::writeHeldFills(const Rect& onSurface)
 {
     for (size_t i = 0; i < m_heldCount;) {
@@ -215,98 +226,47 @@ Size DC::getTextExtend(const char* text, int length)
     return Size{text::measure(*m_font, text, end), m_font->lineHeight()};
 }
 
-namespace {
-
-// Whether the `count` pixels at `p` all have the colour `c`; four at a time.
-bool isPlain(const Color* p, int count, Color c)
-{
-    const uint64_t quad = c * 0x0001000100010001ull;
-    uint64_t differs = 0;
-    int i = 0;
-    if (count < 4) {
-        for (; i < count; ++i) differs |= p[i] ^ c;
-        return differs == 0;
-    }
-    // The last four pixels are read as one more quad that may overlap the others: no tail loop,
-    // whose branches a row's odd width would send the wrong way.
-    uint64_t four;
-    for (; count - i > 4; i += 4) {
-        std::memcpy(&four, p + i, sizeof four);
-        differs |= four ^ quad;
-    }
-    std::memcpy(&four, p + count - 4, sizeof four);
-    differs |= four ^ quad;
-    return differs == 0;
-}
-
-// Copies a short run of pixels (a glyph's row) four at a time: cheaper than a call to memcpy.
-void copyPixels(Color* to, const Color* from, int count)
-{
-    if (count < 4) {
-        for (int i = 0; i < count; ++i) to[i] = from[i];
-        return;
-    }
-    // As in isPlain: the last quad may overlap the one before it and writes the same pixels again.
-    uint64_t four;
-    for (int i = 0; count - i > 4; i += 4) {
-        std::memcpy(&four, from + i, sizeof four);
-        std::memcpy(to + i, &four, sizeof four);
-    }
-    std::memcpy(&four, from + count - 4, sizeof four);
-    std::memcpy(to + count - 4, &four, sizeof four);
-}
-
-}  // namespace
-
-const Color* DC::inkedGlyph(const Glyph& glyph, Color background)
-{
-    for (const Glyph::Inked& kept : glyph.inked)
-        if (kept.ink == m_textColor && kept.background == background) return kept.pixels.data();
-    Glyph::Inked* made;
-    if (glyph.inked.size() < Glyph::kInkedKept) {
-        made = &glyph.inked.emplace_back();
-    } else {
-        made = &glyph.inked[glyph.nextInked];
-        glyph.nextInked = (glyph.nextInked + 1) % Glyph::kInkedKept;
-    }
-    // Coverage counts in 32 steps: 33 colours to choose from.
-    const Blender ink(m_textColor);
-    Color steps[33];
-    for (unsigned level = 0; level <= 32; ++level) steps[level] = ink.mix(background, level);
-    made->ink = m_textColor;
-    made->background = background;
-    made->pixels.resize(glyph.coverage.size());
-    for (size_t i = 0; i < glyph.coverage.size(); ++i) made->pixels[i] = steps[Blender::level(glyph.coverage[i])];
-    return made->pixels.data();
-}
-
 void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds)
 {
-    Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
-             baseline - glyph.top + glyph.height);
-    const Blender ink(m_textColor);
+    const Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
+                   baseline - glyph.top + glyph.height);
     forEachClipped(box.intersect(bounds), [&](const Rect& r) {
-        const int width = r.width();
-        const Color* inked = nullptr;
-        Color inkedBackground = 0;
-        for (int sy = r.top; sy < r.bottom; ++sy) {
-            const size_t offset = static_cast<size_t>(sy - box.top) * glyph.width + (r.left - box.left);
-            Color* dst = m_surface->row(sy - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
-            // Text mostly lies on a plain background: the glyph's row inked over it is copied.
-            const Color background = dst[0];
-            if (isPlain(dst, width, background)) {
-                if (!inked || inkedBackground != background) {
-                    inked = inkedGlyph(glyph, background);
-                    inkedBackground = background;
-                }
-                copyPixels(dst, inked + offset, width);
-                continue;
-            }
-            const uint8_t* coverage = &glyph.coverage[offset];
-            for (int i = 0; i < width; ++i)
-                if (coverage[i]) dst[i] = ink.over(dst[i], coverage[i]);
+        Rect boxOnSurface = box, part = r;
+        boxOnSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+        part.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+        glyphink::drawGlyph(*m_surface, glyph, boxOnSurface, part, m_textColor);
+    });
+}
+
+bool DC::drawInkedLine(const text::Line& line, const Rect& area, int penX, int baseline, const Rect& visible)
+{
+    // Kept lines are inked over one plain background: every part to draw must be plain in it. A
+    // fill held under all of it says so without a look at the pixels.
+    std::optional<Color> background = heldFillUnder(visible);
+    const bool known = background.has_value();
+    bool plain = true, seen = known;
+    forEachClipped(visible, [&](const Rect& r) {
+        for (int y = r.top; !known && plain && y < r.bottom; ++y) {
+            const Color* row = m_surface->row(y - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
+            if (!background) background = row[0];
+            plain = glyphink::isPlain(row, r.width(), *background);
+        }
+        seen = true;
+    });
+    if (!seen) return true;  // nothing of it inside the clip
+    if (!plain) return false;
+    static glyphink::InkedLines s_lines;
+    const glyphink::InkedLine* inked = s_lines.find(*m_font, line.begin, line.end, area, m_textColor, *background);
+    if (!inked) return false;
+    forEachPart(visible, [&](const Rect& r) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const Color* from = inked->pixels.data() +
+                                static_cast<size_t>(y - baseline - area.top) * area.width() + (r.left - penX - area.left);
+            Color* to = m_surface->row(y - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
+            std::memcpy(to, from, r.width() * sizeof(Color));
         }
     });
+    return true;
 }
 
 void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int length)
@@ -331,17 +291,33 @@ void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int le
             x = rect.right - line.width;
         else if (align & DT_CENTER)
             x = rect.left + (rect.width() - line.width) / 2;
-        int penX = x + m_origin.x;
-        int baseline = y + m_origin.y + m_font->ascent();
+        const int penX = x + m_origin.x;
+        const int baseline = y + m_origin.y + m_font->ascent();
+        y += lineHeight;
+        // The union of the glyphs' boxes, relative to the pen's start on the baseline.
+        Rect area;
+        int advance = 0;
         for (const char* p = line.begin; p < line.end;) {
             uint32_t cp = text::decodeUtf8(p, line.end);
             if (cp == '\n' || cp == '\r') continue;
             const Glyph* glyph = m_font->glyph(cp);
             if (!glyph) return;  // no font to draw with
-            drawGlyph(*glyph, penX, baseline, bounds);
-            penX += glyph->advance;
+            area |= Rect(advance + glyph->left, -glyph->top, advance + glyph->left + glyph->width,
+                         glyph->height - glyph->top);
+            advance += glyph->advance;
         }
-        y += lineHeight;
+        Rect visible = area;
+        visible.offset(penX, baseline);
+        visible = visible.intersect(bounds);
+        if (visible.isEmpty() || drawInkedLine(line, area, penX, baseline, visible)) continue;
+        advance = 0;
+        for (const char* p = line.begin; p < line.end;) {
+            uint32_t cp = text::decodeUtf8(p, line.end);
+            if (cp == '\n' || cp == '\r') continue;
+            const Glyph* glyph = m_font->glyph(cp);
+            drawGlyph(*glyph, penX + advance, baseline, bounds);
+            advance += glyph->advance;
+        }
     }
 }
 

@@ -13,8 +13,10 @@
 #include "lumo/fill_holder.h"
 #include "lumo/font.h"
 #include "lumo/region.h"
+#include "lumo/text.h"
 
 #include <array>
+#include <optional>
 
 class Screen;
 
@@ -88,12 +90,16 @@ private:
     template <class Fn>
     void forEachClipped(const Rect& area, Fn fn);
     void holdFill(const Rect& onSurface, Color color);
+    // The colour of the fill held under all of `area` (screen coordinates), if one is.
+    std::optional<Color> heldFillUnder(const Rect& area) const;
     // Writes the fills held that meet `onSurface`, or all of them.
     void writeHeldFills(const Rect& onSurface);
     void writeHeldFills() override;
     void drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds);
-    // The glyph's mask in the text colour over `background`, made when not kept yet.
-    const Color* inkedGlyph(const Glyph& glyph, Color background);
+    // Copies the line, its glyphs covering `area` relative to the pen at (penX, baseline), onto
+    // the part `visible` of the screen, from the line inked over the plain background there;
+    // false (nothing drawn) when the background is not plain or the line is not kept.
+    bool drawInkedLine(const text::Line& line, const Rect& area, int penX, int baseline, const Rect& visible);
 
     Bitmap* m_surface = nullptr;
     Point m_surfaceOrigin;
