@@ -66,16 +66,20 @@ template <class Fn>
 void DC::forEachClipped(const Rect& area, Fn fn)
 {
     if (!m_surface || area.isEmpty()) return;
-    if (m_holdsFills) {
-        if (m_screen->fillHolder() != this) {
-            m_screen->holdFillsFor(*this);  // another context's fills on the frame are written
-        } else if (m_heldCount) {
-            Rect onSurface = area;
-            onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
-            writeHeldFills(onSurface);
-        }
-    }
+    writeHeldFillsUnder(area);
     forEachPart(area, fn);
+}
+
+void DC::writeHeldFillsUnder(const Rect& area)
+{
+    if (!m_holdsFills) return;
+    if (m_screen->fillHolder() != this) {
+        m_screen->holdFillsFor(*this);  // another context's fills on the frame are written
+    } else if (m_heldCount) {
+        Rect onSurface = area;
+        onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+        writeHeldFills(onSurface);
+    }
 }
 
 void DC::fillRect(const Rect& rect, Color color)
@@ -83,10 +87,14 @@ void DC::fillRect(const Rect& rect, Color color)
     forEachPart(toScreen(rect), [&](const Rect& r) {
         Rect onSurface = r;
         onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
-        if (m_holdsFills)
+        // A thin fill (a line, a frame) is written at once: held, it would cut the fills held
+        // under it into pieces, and it is cheap to write twice.
+        if (m_holdsFills && onSurface.width() >= kMinHeldSide && onSurface.height() >= kMinHeldSide) {
             holdFill(onSurface, color);
-        else
-            m_surface->fill(onSurface, color);
+            return;
+        }
+        writeHeldFillsUnder(r);
+        m_surface->fill(onSurface, color);
     });
 }
 
@@ -230,7 +238,7 @@ void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bound
 {
     const Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
                    baseline - glyph.top + glyph.height);
-    forEachClipped(box.intersect(bounds), [&](const Rect& r) {
+    forEachPart(box.intersect(bounds), [&](const Rect& r) {
         Rect boxOnSurface = box, part = r;
         boxOnSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
         part.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
@@ -238,14 +246,13 @@ void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bound
     });
 }
 
-bool DC::drawInkedLine(const text::Line& line, const Rect& area, int penX, int baseline, const Rect& visible)
+bool DC::drawInkedLine(const text::Line& line, const Rect& area, int penX, int baseline, const Rect& visible,
+                       std::optional<Color> background)
 {
-    // Kept lines are inked over one plain background: every part to draw must be plain in it. A
-    // fill held under all of it says so without a look at the pixels.
-    std::optional<Color> background = heldFillUnder(visible);
+    // Kept lines are inked over one plain background: every part to draw must be plain in it.
     const bool known = background.has_value();
     bool plain = true, seen = known;
-    forEachClipped(visible, [&](const Rect& r) {
+    forEachPart(visible, [&](const Rect& r) {
         for (int y = r.top; !known && plain && y < r.bottom; ++y) {
             const Color* row = m_surface->row(y - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
             if (!background) background = row[0];
@@ -309,7 +316,12 @@ void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int le
         Rect visible = area;
         visible.offset(penX, baseline);
         visible = visible.intersect(bounds);
-        if (visible.isEmpty() || drawInkedLine(line, area, penX, baseline, visible)) continue;
+        if (visible.isEmpty()) continue;
+        // The fills held under the line are written once for all of it; one held under all of it
+        // is the plain background it lies on.
+        const std::optional<Color> background = heldFillUnder(visible);
+        writeHeldFillsUnder(visible);
+        if (drawInkedLine(line, area, penX, baseline, visible, background)) continue;
         advance = 0;
         for (const char* p = line.begin; p < line.end;) {
             uint32_t cp = text::decodeUtf8(p, line.end);

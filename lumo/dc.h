@@ -79,27 +79,35 @@ private:
     };
     // Fills cut into pieces by later ones take more: when they would not fit, all are written.
     static constexpr size_t kMaxHeldFills = 32;
+    // Fills narrower or lower than this are written at once.
+    static constexpr int kMinHeldSide = 8;
 
     Rect toScreen(const Rect& client) const;
     // Calls fn(r) for every part r of `area` (screen coordinates) inside the clip.
     template <class Fn>
     void forEachPart(const Rect& area, Fn fn);
     // The same for a drawing that reads or writes the surface, once the fills held under `area`
-    // are written (and all those of another context on the frame). A drawing that reads the
-    // surface outside the area it draws on writes the fills held there itself.
+    // are written. A drawing that reads the surface outside the area it draws on writes the fills
+    // held there itself.
     template <class Fn>
     void forEachClipped(const Rect& area, Fn fn);
+    // Writes the fills held under `area` (screen coordinates), and all those of another context
+    // on the frame.
+    void writeHeldFillsUnder(const Rect& area);
     void holdFill(const Rect& onSurface, Color color);
     // The colour of the fill held under all of `area` (screen coordinates), if one is.
     std::optional<Color> heldFillUnder(const Rect& area) const;
     // Writes the fills held that meet `onSurface`, or all of them.
     void writeHeldFills(const Rect& onSurface);
     void writeHeldFills() override;
+    // Draws a glyph of a line whose held fills are written.
     void drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds);
     // Copies the line, its glyphs covering `area` relative to the pen at (penX, baseline), onto
-    // the part `visible` of the screen, from the line inked over the plain background there;
-    // false (nothing drawn) when the background is not plain or the line is not kept.
-    bool drawInkedLine(const text::Line& line, const Rect& area, int penX, int baseline, const Rect& visible);
+    // the part `visible` of the screen (its held fills written), from the line inked over the
+    // plain background there, `background` when it is known; false (nothing drawn) when the
+    // background is not plain or the line is not kept.
+    bool drawInkedLine(const text::Line& line, const Rect& area, int penX, int baseline, const Rect& visible,
+                       std::optional<Color> background);
 
     Bitmap* m_surface = nullptr;
     Point m_surfaceOrigin;

@@ -120,7 +120,7 @@ const InkedLine* InkedLines::find(Font& font, const char* text, const char* end,
         entry = &m_entries.front();
         for (Entry& e : m_entries)
             if (e.lastUse < entry->lastUse) entry = &e;
-        *entry = Entry();
+        giveUp(*entry);
     }
     entry->font = &font;
     entry->text.assign(text, length);
@@ -130,10 +130,23 @@ const InkedLine* InkedLines::find(Font& font, const char* text, const char* end,
     return nullptr;
 }
 
+void InkedLines::giveUp(Entry& entry)
+{
+    if (entry.inked) m_pixels -= static_cast<int64_t>(entry.line.pixels.size());
+    entry = Entry();
+}
+
 void InkedLines::ink(Entry& entry, Font& font)
 {
-    // The glyphs drawn one by one over the plain background, as they would be drawn on the screen.
     const Rect& area = entry.line.area;
+    const int64_t pixels = int64_t(area.width()) * area.height();
+    while (m_pixels + pixels > kPixelsKept) {
+        Entry* oldest = nullptr;
+        for (Entry& e : m_entries)
+            if (e.inked && (!oldest || e.lastUse < oldest->lastUse)) oldest = &e;
+        giveUp(*oldest);  // the line being inked is not inked yet, and fits alone
+    }
+    // The glyphs drawn one by one over the plain background, as they would be drawn on the screen.
     Bitmap surface(area.width(), area.height(), entry.background);
     int penX = -area.left;
     const int baseline = -area.top;
@@ -147,8 +160,9 @@ void InkedLines::ink(Entry& entry, Font& font)
         if (!part.isEmpty()) drawGlyph(surface, *glyph, box, part, entry.ink);
         penX += glyph->advance;
     }
-    entry.line.pixels.assign(surface.row(0), surface.row(0) + static_cast<size_t>(area.width()) * area.height());
+    entry.line.pixels.assign(surface.row(0), surface.row(0) + static_cast<size_t>(pixels));
     entry.inked = true;
+    m_pixels += pixels;
 }
 
 }  // namespace glyphink

@@ -27,12 +27,14 @@ struct InkedLine {
 };
 
 // The lines drawn lately. A line is inked and kept the second time it is drawn over the same
-// background (once is no reason to keep it); the oldest is given up when kLinesKept are kept.
+// background (once is no reason to keep it); those used longest ago are given up for newer ones
+// beyond kLinesKept lines or kPixelsKept pixels (a frame's worth).
 class InkedLines {
 public:
-    static constexpr size_t kLinesKept = 16;
+    static constexpr size_t kLinesKept = 64;
+    static constexpr int64_t kPixelsKept = 800 * 480;
     // Lines larger than this many pixels are never kept.
-    static constexpr int64_t kMaxPixels = 64 * 1024;
+    static constexpr int64_t kMaxPixels = 32 * 1024;
 
     // The line `text` (UTF-8, one line: no line break is drawn) whose glyphs cover `area` relative
     // to the pen, in `ink` over `background`; null when it is not kept (yet).
@@ -49,9 +51,12 @@ private:
         InkedLine line;
     };
     void ink(Entry& entry, Font& font);
+    // Frees the entry for another line.
+    void giveUp(Entry& entry);
 
     std::vector<Entry> m_entries;
     uint64_t m_uses = 0;
+    int64_t m_pixels = 0;  // of the lines inked
 };
 
 }  // namespace glyphink
