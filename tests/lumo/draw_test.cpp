@@ -347,8 +347,16 @@ TEST_F(DrawTest, APaintGivesThePixelsOfEveryDrawingWrittenAtOnce)
                 const Color color = palette[pick(5)];
                 const Rect rect = someRect();
                 switch (pick(10)) {
-                case 0: case 1: case 2: case 3: case 4:
+                case 0: case 1: case 2: case 3:
                     for (DC* dc : {static_cast<DC*>(&paint), static_cast<DC*>(&reference)}) dc->fillRect(rect, color);
+                    break;
+                case 4:  // cells: small fills that cut the ones under them into many pieces
+                    for (int cell = 0; cell < 12; ++cell) {
+                        const int x = pick(240), y = pick(160);
+                        const Rect small(x, y, x + 8 + pick(16), y + 8 + pick(16));
+                        const Color inside = palette[pick(5)];
+                        for (DC* dc : {static_cast<DC*>(&paint), static_cast<DC*>(&reference)}) dc->fillRect(small, inside);
+                    }
                     break;
                 case 5:
                     for (DC* dc : {static_cast<DC*>(&paint), static_cast<DC*>(&reference)}) {
