@@ -2,6 +2,7 @@
 
 #include "lumo/glyph_ink.h"
 #include "lumo/screen.h"
+#include "lumo/text.h"
 
 #include <algorithm>
 #include <cstdlib>

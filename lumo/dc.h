@@ -13,12 +13,14 @@
 #include "lumo/fill_holder.h"
 #include "lumo/font.h"
 #include "lumo/region.h"
-#include "lumo/text.h"
 
 #include <array>
 #include <optional>
 
 class Screen;
+namespace text {
+struct Line;
+}
 
 // Alignment flags of drawText.
 enum DrawTextFlags : unsigned {
