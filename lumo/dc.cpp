@@ -268,8 +268,7 @@ bool DC::drawInkedLine(const text::Line& line, const Rect& area, int penX, int b
     if (!inked) return false;
     forEachPart(visible, [&](const Rect& r) {
         for (int y = r.top; y < r.bottom; ++y) {
-            const Color* from = inked->pixels.data() +
-                                static_cast<size_t>(y - baseline - area.top) * area.width() + (r.left - penX - area.left);
+            const Color* from = inked->pixels.row(y - baseline - area.top) + (r.left - penX - area.left);
             Color* to = m_surface->row(y - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
             std::memcpy(to, from, r.width() * sizeof(Color));
         }

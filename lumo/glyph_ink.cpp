@@ -132,7 +132,7 @@ const InkedLine* InkedLines::find(Font& font, const char* text, const char* end,
 
 void InkedLines::giveUp(Entry& entry)
 {
-    if (entry.inked) m_pixels -= static_cast<int64_t>(entry.line.pixels.size());
+    if (entry.inked) m_pixels -= int64_t(entry.line.pixels.width()) * entry.line.pixels.height();
     entry = Entry();
 }
 
@@ -147,7 +147,8 @@ void InkedLines::ink(Entry& entry, Font& font)
         giveUp(*oldest);  // the line being inked is not inked yet, and fits alone
     }
     // The glyphs drawn one by one over the plain background, as they would be drawn on the screen.
-    Bitmap surface(area.width(), area.height(), entry.background);
+    Bitmap& surface = entry.line.pixels;
+    surface = Bitmap(area.width(), area.height(), entry.background);
     int penX = -area.left;
     const int baseline = -area.top;
     for (const char* p = entry.text.data(), *end = p + entry.text.size(); p < end;) {
@@ -160,7 +161,6 @@ void InkedLines::ink(Entry& entry, Font& font)
         if (!part.isEmpty()) drawGlyph(surface, *glyph, box, part, entry.ink);
         penX += glyph->advance;
     }
-    entry.line.pixels.assign(surface.row(0), surface.row(0) + static_cast<size_t>(pixels));
     entry.inked = true;
     m_pixels += pixels;
 }

@@ -23,7 +23,7 @@ void drawGlyph(Bitmap& surface, const Glyph& glyph, const Rect& box, const Rect&
 // its glyphs' boxes, `area`, placed relative to the pen's start on the baseline.
 struct InkedLine {
     Rect area;
-    std::vector<Color> pixels;  // row by row, area.width() a row
+    Bitmap pixels{0, 0};  // area.width() x area.height()
 };
 
 // The lines drawn lately. A line is inked and kept the second time it is drawn over the same
