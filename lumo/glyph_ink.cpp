@@ -99,12 +99,12 @@ void drawGlyph(Bitmap& surface, const Glyph& glyph, const Rect& box, const Rect&
 const InkedLine* InkedLines::find(Font& font, const char* text, const char* end, const Rect& area, Color ink,
                                   Color background)
 {
-    if (int64_t(area.width()) * area.height() > kMaxPixels) return nullptr;
     const size_t length = static_cast<size_t>(end - text);
+    if (int64_t(area.width()) * area.height() > kMaxPixels || length > kMaxTextBytes) return nullptr;
     ++m_uses;
     for (Entry& entry : m_entries) {
-        if (entry.font != &font || entry.ink != ink || entry.background != background || entry.text.size() != length ||
-            std::memcmp(entry.text.data(), text, length) != 0)
+        if (entry.font != &font || entry.ink != ink || entry.background != background || entry.length != length ||
+            std::memcmp(entry.text, text, length) != 0)
             continue;
         entry.lastUse = m_uses;
         if (!entry.inked) {
@@ -120,20 +120,23 @@ const InkedLine* InkedLines::find(Font& font, const char* text, const char* end,
         entry = &m_entries.front();
         for (Entry& e : m_entries)
             if (e.lastUse < entry->lastUse) entry = &e;
-        giveUp(*entry);
+        dropPixels(*entry);
     }
     entry->font = &font;
-    entry->text.assign(text, length);
+    entry->length = length;
+    std::memcpy(entry->text, text, length);
     entry->ink = ink;
     entry->background = background;
     entry->lastUse = m_uses;
     return nullptr;
 }
 
-void InkedLines::giveUp(Entry& entry)
+void InkedLines::dropPixels(Entry& entry)
 {
-    if (entry.inked) m_pixels -= int64_t(entry.line.pixels.width()) * entry.line.pixels.height();
-    entry = Entry();
+    if (!entry.inked) return;
+    m_pixels -= int64_t(entry.line.pixels.width()) * entry.line.pixels.height();
+    entry.line.pixels = Bitmap(0, 0);
+    entry.inked = false;
 }
 
 void InkedLines::ink(Entry& entry, Font& font)
@@ -144,14 +147,14 @@ void InkedLines::ink(Entry& entry, Font& font)
         Entry* oldest = nullptr;
         for (Entry& e : m_entries)
             if (e.inked && (!oldest || e.lastUse < oldest->lastUse)) oldest = &e;
-        giveUp(*oldest);  // the line being inked is not inked yet, and fits alone
+        dropPixels(*oldest);  // the line being inked is not inked yet, and fits alone
     }
     // The glyphs drawn one by one over the plain background, as they would be drawn on the screen.
     Bitmap& surface = entry.line.pixels;
     surface = Bitmap(area.width(), area.height(), entry.background);
     int penX = -area.left;
     const int baseline = -area.top;
-    for (const char* p = entry.text.data(), *end = p + entry.text.size(); p < end;) {
+    for (const char* p = entry.text, *end = p + entry.length; p < end;) {
         const uint32_t cp = text::decodeUtf8(p, end);
         if (cp == '\n' || cp == '\r') continue;
         const Glyph* glyph = font.glyph(cp);

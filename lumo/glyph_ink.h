@@ -7,7 +7,6 @@
 #include "lumo/font.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace glyphink {
@@ -33,8 +32,12 @@ class InkedLines {
 public:
     static constexpr size_t kLinesKept = 64;
     static constexpr int64_t kPixelsKept = 800 * 480;
-    // Lines larger than this many pixels are never kept.
+    // Lines larger than this many pixels, or longer than this many bytes, are never kept.
     static constexpr int64_t kMaxPixels = 32 * 1024;
+    static constexpr size_t kMaxTextBytes = 160;
+
+    // The lines' texts live in their entries, made once: only a line inked takes memory of its own.
+    InkedLines() { m_entries.reserve(kLinesKept); }
 
     // The line `text` (UTF-8, one line: no line break is drawn) whose glyphs cover `area` relative
     // to the pen, in `ink` over `background`; null when it is not kept (yet).
@@ -43,16 +46,17 @@ public:
 private:
     struct Entry {
         const Font* font = nullptr;
-        std::string text;
         Color ink = 0;
         Color background = 0;
         uint64_t lastUse = 0;
         bool inked = false;  // seen once only: nothing inked yet
+        size_t length = 0;
+        char text[kMaxTextBytes];
         InkedLine line;
     };
     void ink(Entry& entry, Font& font);
-    // Frees the entry for another line.
-    void giveUp(Entry& entry);
+    // Frees the line's pixels: it is kept as a line seen once.
+    void dropPixels(Entry& entry);
 
     std::vector<Entry> m_entries;
     uint64_t m_uses = 0;

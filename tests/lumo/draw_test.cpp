@@ -427,7 +427,9 @@ TEST_F(DrawTest, ALineDrawnAgainHasThePixelsOfOneDrawnGlyphByGlyph)
         {text, "default", kBlack, kWhite, true},
     };
     const size_t kept = cases.size();
-    for (int i = 0; i < 24; ++i) cases.push_back({"第" + std::to_string(i) + "行", "default", kBlack, kWhite});
+    // More lines than are kept, then more pixels than are kept.
+    for (int i = 0; i < 70; ++i) cases.push_back({"第" + std::to_string(i) + "行", "default", kBlack, kWhite});
+    for (int i = 0; i < 30; ++i) cases.push_back({"第" + std::to_string(i) + "行：请确定此功能是否测试成功", "large", kBlack, kWhite});
 
     const Rect area(50, 50, 450, 100);
     auto stray = [&](int x, int y) { return x - area.left == (7 * (y - area.top)) % area.width(); };
@@ -446,14 +448,18 @@ TEST_F(DrawTest, ALineDrawnAgainHasThePixelsOfOneDrawnGlyphByGlyph)
         return shown;
     };
     for (int round = 0; round < 3; ++round) {
-        // The first few are kept from the second round on; the others push each other out.
+        // Each is kept from its second drawing on, the first few from the second round on; the
+        // others take the place of those used longest ago.
         for (size_t i = 0; i < cases.size(); ++i) {
-            const Bitmap plain = draw(cases[i], false), glyphByGlyph = draw(cases[i], true);
-            int differing = 0;
-            for (int y = 0; y < area.height(); ++y)
-                for (int x = 0; x < area.width(); ++x)
-                    differing += !stray(x + area.left, y + area.top) && plain.pixel(x, y) != glyphByGlyph.pixel(x, y);
-            EXPECT_EQ(differing, 0) << round << ": " << cases[i].text << " in " << cases[i].font;
+            const Bitmap glyphByGlyph = draw(cases[i], true);
+            for (int again = 0; again < 2; ++again) {
+                const Bitmap plain = draw(cases[i], false);
+                int differing = 0;
+                for (int y = 0; y < area.height(); ++y)
+                    for (int x = 0; x < area.width(); ++x)
+                        differing += !stray(x + area.left, y + area.top) && plain.pixel(x, y) != glyphByGlyph.pixel(x, y);
+                EXPECT_EQ(differing, 0) << round << ": " << cases[i].text << " in " << cases[i].font;
+            }
         }
         for (size_t i = 0; i < kept; ++i) draw(cases[i], false);
     }
