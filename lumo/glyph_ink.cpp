@@ -109,7 +109,7 @@ const InkedLine* InkedLines::find(Font& font, const char* text, const char* end,
         entry.lastUse = m_uses;
         if (!entry.inked) {
             entry.line.area = area;
-            this->ink(entry, font);
+            inkLine(entry, font);
         }
         return &entry.line;
     }
@@ -139,7 +139,7 @@ void InkedLines::dropPixels(Entry& entry)
     entry.inked = false;
 }
 
-void InkedLines::ink(Entry& entry, Font& font)
+void InkedLines::inkLine(Entry& entry, Font& font)
 {
     const Rect& area = entry.line.area;
     const int64_t pixels = int64_t(area.width()) * area.height();

@@ -54,7 +54,7 @@ private:
         char text[kMaxTextBytes];
         InkedLine line;
     };
-    void ink(Entry& entry, Font& font);
+    void inkLine(Entry& entry, Font& font);
     // Frees the line's pixels: it is kept as a line seen once.
     void dropPixels(Entry& entry);
 
