@@ -1,11 +1,13 @@
 #include "lumo/dc.h"
 
+#include "lumo/glyph_ink.h"
 #include "lumo/screen.h"
 #include "lumo/text.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 void DC::setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen& screen, bool marksChanges,
@@ -19,8 +21,18 @@ void DC::setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, 
                           surfaceOrigin.y + surface->height()));
     m_screen = &screen;
     m_marksChanges = marksChanges;
+    m_holdsFills = surface == &screen.frame();
     m_font = font ? font : Font::defaultFont();
 }
+
+DC::~DC()
+{
+    if (!m_holdsFills) return;
+    writeHeldFills();
+    m_screen->releaseFills(*this);
+}
+
+Bitmap* DC::getBitmap() { return m_holdsFills ? &m_screen->frame() : m_surface; }
 
 Color DC::setTextColor(Color color) { return std::exchange(m_textColor, color); }
 Color DC::setPenColor(Color color) { return std::exchange(m_penColor, color); }
@@ -40,7 +52,7 @@ Rect DC::toScreen(const Rect& client) const
 }
 
 template <class Fn>
-void DC::forEachClipped(const Rect& area, Fn fn)
+void DC::forEachPart(const Rect& area, Fn fn)
 {
     if (!m_surface || area.isEmpty()) return;
     for (const Rect& clip : m_clip.rects()) {
@@ -51,13 +63,97 @@ void DC::forEachClipped(const Rect& area, Fn fn)
     }
 }
 
+template <class Fn>
+void DC::forEachClipped(const Rect& area, Fn fn)
+{
+    if (!m_surface || area.isEmpty()) return;
+    writeHeldFillsUnder(area);
+    forEachPart(area, fn);
+}
+
+void DC::writeHeldFillsUnder(const Rect& area)
+{
+    if (!m_holdsFills) return;
+    if (m_screen->fillHolder() != this) {
+        m_screen->holdFillsFor(*this);  // another context's fills on the frame are written
+    } else if (m_heldCount) {
+        Rect onSurface = area;
+        onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+        writeHeldFills(onSurface);
+    }
+}
+
 void DC::fillRect(const Rect& rect, Color color)
 {
-    forEachClipped(toScreen(rect), [&](const Rect& r) {
+    forEachPart(toScreen(rect), [&](const Rect& r) {
         Rect onSurface = r;
         onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+        // A thin fill (a line, a frame) is written at once: held, it would cut the fills held
+        // under it into pieces, and it is cheap to write twice.
+        if (m_holdsFills && onSurface.width() >= kMinHeldSide && onSurface.height() >= kMinHeldSide) {
+            holdFill(onSurface, color);
+            return;
+        }
+        writeHeldFillsUnder(r);
         m_surface->fill(onSurface, color);
     });
+}
+
+void DC::holdFill(const Rect& onSurface, Color color)
+{
+    m_screen->holdFillsFor(*this);
+    for (size_t i = 0; i < m_heldCount;) {
+        const HeldFill held = m_heldFills[i];
+        const Rect common = held.area.intersect(onSurface);
+        if (common.isEmpty()) {
+            ++i;
+            continue;
+        }
+        // Only its parts outside the new fill would ever show: up to four bands, which do not meet
+        // the new fill, so the ones put at the end are passed over.
+        if (m_heldCount + 3 > kMaxHeldFills) {
+            writeHeldFills();
+            break;
+        }
+        m_heldFills[i] = m_heldFills[--m_heldCount];
+        const Rect& a = held.area;
+        const Rect bands[] = {Rect(a.left, a.top, a.right, common.top), Rect(a.left, common.bottom, a.right, a.bottom),
+                              Rect(a.left, common.top, common.left, common.bottom),
+                              Rect(common.right, common.top, a.right, common.bottom)};
+        for (const Rect& band : bands)
+            if (!band.isEmpty()) m_heldFills[m_heldCount++] = HeldFill{band, held.color};
+    }
+    if (m_heldCount == kMaxHeldFills) writeHeldFills();
+    m_heldFills[m_heldCount++] = HeldFill{onSurface, color};
+}
+
+std::optional<Color> DC::heldFillUnder(const Rect& area) const
+{
+    if (m_screen->fillHolder() != this) return std::nullopt;
+    Rect onSurface = area;
+    onSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+    for (size_t i = 0; i < m_heldCount; ++i)
+        if (m_heldFills[i].area.contains(onSurface)) return m_heldFills[i].color;
+    return std::nullopt;
+}
+
+void DC::writeHeldFills(const Rect& onSurface)
+{
+    for (size_t i = 0; i < m_heldCount;) {
+        const HeldFill& held = m_heldFills[i];
+        if (!held.area.intersects(onSurface)) {
+            ++i;
+            continue;
+        }
+        m_surface->fill(held.area, held.color);
+        m_heldFills[i] = m_heldFills[--m_heldCount];
+    }
+}
+
+void DC::writeHeldFills()
+{
+    for (size_t i = 0; i < m_heldCount; ++i) m_surface->fill(m_heldFills[i].area, m_heldFills[i].color);
+    m_heldCount = 0;
 }
 
 void DC::drawHLine(int x1, int x2, int y) { fillRect(Rect(std::min(x1, x2), y, std::max(x1, x2) + 1, y + 1), m_penColor); }
@@ -139,98 +235,45 @@ Size DC::getTextExtend(const char* text, int length)
     return Size{text::measure(*m_font, text, end), m_font->lineHeight()};
 }
 
-namespace {
-
-// Whether the `count` pixels at `p` all have the colour `c`; four at a time.
-bool isPlain(const Color* p, int count, Color c)
-{
-    const uint64_t quad = c * 0x0001000100010001ull;
-    uint64_t differs = 0;
-    int i = 0;
-    if (count < 4) {
-        for (; i < count; ++i) differs |= p[i] ^ c;
-        return differs == 0;
-    }
-    // The last four pixels are read as one more quad that may overlap the others: no tail loop,
-    // whose branches a row's odd width would send the wrong way.
-    uint64_t four;
-    for (; count - i > 4; i += 4) {
-        std::memcpy(&four, p + i, sizeof four);
-        differs |= four ^ quad;
-    }
-    std::memcpy(&four, p + count - 4, sizeof four);
-    differs |= four ^ quad;
-    return differs == 0;
-}
-
-// Copies a short run of pixels (a glyph's row) four at a time: cheaper than a call to memcpy.
-void copyPixels(Color* to, const Color* from, int count)
-{
-    if (count < 4) {
-        for (int i = 0; i < count; ++i) to[i] = from[i];
-        return;
-    }
-    // As in isPlain: the last quad may overlap the one before it and writes the same pixels again.
-    uint64_t four;
-    for (int i = 0; count - i > 4; i += 4) {
-        std::memcpy(&four, from + i, sizeof four);
-        std::memcpy(to + i, &four, sizeof four);
-    }
-    std::memcpy(&four, from + count - 4, sizeof four);
-    std::memcpy(to + count - 4, &four, sizeof four);
-}
-
-}  // namespace
-
-const Color* DC::inkedGlyph(const Glyph& glyph, Color background)
-{
-    for (const Glyph::Inked& kept : glyph.inked)
-        if (kept.ink == m_textColor && kept.background == background) return kept.pixels.data();
-    Glyph::Inked* made;
-    if (glyph.inked.size() < Glyph::kInkedKept) {
-        made = &glyph.inked.emplace_back();
-    } else {
-        made = &glyph.inked[glyph.nextInked];
-        glyph.nextInked = (glyph.nextInked + 1) % Glyph::kInkedKept;
-    }
-    // Coverage counts in 32 steps: 33 colours to choose from.
-    const Blender ink(m_textColor);
-    Color steps[33];
-    for (unsigned level = 0; level <= 32; ++level) steps[level] = ink.mix(background, level);
-    made->ink = m_textColor;
-    made->background = background;
-    made->pixels.resize(glyph.coverage.size());
-    for (size_t i = 0; i < glyph.coverage.size(); ++i) made->pixels[i] = steps[Blender::level(glyph.coverage[i])];
-    return made->pixels.data();
-}
-
 void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds)
 {
-    Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
-             baseline - glyph.top + glyph.height);
-    const Blender ink(m_textColor);
-    forEachClipped(box.intersect(bounds), [&](const Rect& r) {
-        const int width = r.width();
-        const Color* inked = nullptr;
-        Color inkedBackground = 0;
-        for (int sy = r.top; sy < r.bottom; ++sy) {
-            const size_t offset = static_cast<size_t>(sy - box.top) * glyph.width + (r.left - box.left);
-            Color* dst = m_surface->row(sy - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
-            // Text mostly lies on a plain background: the glyph's row inked over it is copied.
-            const Color background = dst[0];
-            if (isPlain(dst, width, background)) {
-                if (!inked || inkedBackground != background) {
-                    inked = inkedGlyph(glyph, background);
-                    inkedBackground = background;
-                }
-                copyPixels(dst, inked + offset, width);
-                continue;
-            }
-            const uint8_t* coverage = &glyph.coverage[offset];
-            for (int i = 0; i < width; ++i)
-                if (coverage[i]) dst[i] = ink.over(dst[i], coverage[i]);
+    const Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
+                   baseline - glyph.top + glyph.height);
+    forEachPart(box.intersect(bounds), [&](const Rect& r) {
+        Rect boxOnSurface = box, part = r;
+        boxOnSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+        part.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
+        glyphink::drawGlyph(*m_surface, glyph, boxOnSurface, part, m_textColor);
+    });
+}
+
+bool DC::drawInkedLine(const text::Line& line, const Rect& area, int penX, int baseline, const Rect& visible,
+                       std::optional<Color> background)
+{
+    // Kept lines are inked over one plain background: every part to draw must be plain in it.
+    const bool known = background.has_value();
+    bool plain = true, seen = known;
+    forEachPart(visible, [&](const Rect& r) {
+        for (int y = r.top; !known && plain && y < r.bottom; ++y) {
+            const Color* row = m_surface->row(y - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
+            if (!background) background = row[0];
+            plain = glyphink::isPlain(row, r.width(), *background);
+        }
+        seen = true;
+    });
+    if (!seen) return true;  // nothing of it inside the clip
+    if (!plain) return false;
+    static glyphink::InkedLines s_lines;
+    const glyphink::InkedLine* inked = s_lines.find(*m_font, line.begin, line.end, area, m_textColor, *background);
+    if (!inked) return false;
+    forEachPart(visible, [&](const Rect& r) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const Color* from = inked->pixels.row(y - baseline - area.top) + (r.left - penX - area.left);
+            Color* to = m_surface->row(y - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
+            std::memcpy(to, from, r.width() * sizeof(Color));
         }
     });
+    return true;
 }
 
 void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int length)
@@ -255,17 +298,38 @@ void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int le
             x = rect.right - line.width;
         else if (align & DT_CENTER)
             x = rect.left + (rect.width() - line.width) / 2;
-        int penX = x + m_origin.x;
-        int baseline = y + m_origin.y + m_font->ascent();
+        const int penX = x + m_origin.x;
+        const int baseline = y + m_origin.y + m_font->ascent();
+        y += lineHeight;
+        // The union of the glyphs' boxes, relative to the pen's start on the baseline.
+        Rect area;
+        int advance = 0;
         for (const char* p = line.begin; p < line.end;) {
             uint32_t cp = text::decodeUtf8(p, line.end);
             if (cp == '\n' || cp == '\r') continue;
             const Glyph* glyph = m_font->glyph(cp);
             if (!glyph) return;  // no font to draw with
-            drawGlyph(*glyph, penX, baseline, bounds);
-            penX += glyph->advance;
+            area |= Rect(advance + glyph->left, -glyph->top, advance + glyph->left + glyph->width,
+                         glyph->height - glyph->top);
+            advance += glyph->advance;
         }
-        y += lineHeight;
+        Rect visible = area;
+        visible.offset(penX, baseline);
+        visible = visible.intersect(bounds);
+        if (visible.isEmpty()) continue;
+        // The fills held under the line are written once for all of it; one held under all of it
+        // is the plain background it lies on.
+        const std::optional<Color> background = heldFillUnder(visible);
+        writeHeldFillsUnder(visible);
+        if (drawInkedLine(line, area, penX, baseline, visible, background)) continue;
+        advance = 0;
+        for (const char* p = line.begin; p < line.end;) {
+            uint32_t cp = text::decodeUtf8(p, line.end);
+            if (cp == '\n' || cp == '\r') continue;
+            const Glyph* glyph = m_font->glyph(cp);
+            drawGlyph(*glyph, penX + advance, baseline, bounds);
+            advance += glyph->advance;
+        }
     }
 }
 

@@ -2,13 +2,25 @@
 // clipped to the context's region (screen coordinates): for a window's PaintDC the part of the
 // window being repainted, for its WndDC the visible part of the window (or the whole screen), both
 // in wnd.h; for a MemDC the region of the context it was made compatible with.
+//
+// A context on the screen's frame holds its fills back: a fill is written only when something else
+// is drawn where it lies, when the context ends, or when anything else reaches the frame (through
+// the screen, or this context's getBitmap()). A fill that a later one covers is never written:
+// a window paints its background, then cells over it, and each pixel is written once.
 #pragma once
 
 #include "lumo/bitmap.h"
+#include "lumo/fill_holder.h"
 #include "lumo/font.h"
 #include "lumo/region.h"
 
+#include <array>
+#include <optional>
+
 class Screen;
+namespace text {
+struct Line;
+}
 
 // Alignment flags of drawText.
 enum DrawTextFlags : unsigned {
@@ -22,9 +34,9 @@ enum DrawTextFlags : unsigned {
     DT_WORDBREAK = 0x100,
 };
 
-class DC {
+class DC : private FillHolder {
 public:
-    virtual ~DC() = default;
+    virtual ~DC();
     DC(const DC&) = delete;
     DC& operator=(const DC&) = delete;
 
@@ -47,8 +59,9 @@ public:
 
     // The size of text as one line in the selected font.
     Size getTextExtend(const char* text, int length = -1);
-    // The surface drawn on: the screen's frame, or a MemDC's own bitmap.
-    Bitmap* getBitmap() { return m_surface; }
+    // The surface drawn on: the screen's frame, or a MemDC's own bitmap; every fill held back is
+    // written first.
+    Bitmap* getBitmap();
     const Region& region() const { return m_clip; }
 
 protected:
@@ -56,18 +69,47 @@ protected:
     // surfaceOrigin: the screen position of the surface's first pixel; origin: the screen position
     // of the client's (0, 0); screen: the screen drawn for, whose scratch bitmaps a compatible
     // MemDC takes; marksChanges: every drawing marks its changes on that screen (a PaintDC marks
-    // its whole region at once instead).
+    // its whole region at once instead). A context on the screen's frame holds its fills back.
     void setup(Bitmap* surface, Point surfaceOrigin, Point origin, Region clip, Screen& screen, bool marksChanges,
                Font* font);
 
 private:
+    // A fill not written yet, in surface coordinates. The fills held never overlap.
+    struct HeldFill {
+        Rect area;
+        Color color;
+    };
+    // Fills cut into pieces by later ones take more: when they would not fit, all are written.
+    static constexpr size_t kMaxHeldFills = 32;
+    // Fills narrower or lower than this are written at once.
+    static constexpr int kMinHeldSide = 8;
+
     Rect toScreen(const Rect& client) const;
     // Calls fn(r) for every part r of `area` (screen coordinates) inside the clip.
     template <class Fn>
+    void forEachPart(const Rect& area, Fn fn);
+    // The same for a drawing that reads or writes the surface, once the fills held under `area`
+    // are written. A drawing that reads the surface outside the area it draws on writes the fills
+    // held there itself.
+    template <class Fn>
     void forEachClipped(const Rect& area, Fn fn);
+    // Writes the fills held under `area` (screen coordinates), and all those of another context
+    // on the frame.
+    void writeHeldFillsUnder(const Rect& area);
+    void holdFill(const Rect& onSurface, Color color);
+    // The colour of the fill held under all of `area` (screen coordinates), if one is.
+    std::optional<Color> heldFillUnder(const Rect& area) const;
+    // Writes the fills held that meet `onSurface`, or all of them.
+    void writeHeldFills(const Rect& onSurface);
+    void writeHeldFills() override;
+    // Draws a glyph of a line whose held fills are written.
     void drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds);
-    // The glyph's mask in the text colour over `background`, made when not kept yet.
-    const Color* inkedGlyph(const Glyph& glyph, Color background);
+    // Copies the line, its glyphs covering `area` relative to the pen at (penX, baseline), onto
+    // the part `visible` of the screen (its held fills written), from the line inked over the
+    // plain background there, `background` when it is known; false (nothing drawn) when the
+    // background is not plain or the line is not kept.
+    bool drawInkedLine(const text::Line& line, const Rect& area, int penX, int baseline, const Rect& visible,
+                       std::optional<Color> background);
 
     Bitmap* m_surface = nullptr;
     Point m_surfaceOrigin;
@@ -75,6 +117,9 @@ private:
     Region m_clip;
     Screen* m_screen = nullptr;
     bool m_marksChanges = false;
+    bool m_holdsFills = false;
+    std::array<HeldFill, kMaxHeldFills> m_heldFills;
+    size_t m_heldCount = 0;
     Font* m_font = nullptr;
     Color m_textColor = 0;
     Color m_penColor = 0;

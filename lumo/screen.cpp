@@ -12,8 +12,26 @@ Screen::Screen(std::unique_ptr<DisplayBackend> backend)
 
 void Screen::markChanged(const Rect& area) { m_changed.add(area.intersect(m_frame.rect())); }
 
+void Screen::holdFillsFor(FillHolder& holder)
+{
+    if (m_fillHolder == &holder) return;
+    writeHeldFills();
+    m_fillHolder = &holder;
+}
+
+void Screen::releaseFills(const FillHolder& holder)
+{
+    if (m_fillHolder == &holder) m_fillHolder = nullptr;
+}
+
+void Screen::writeHeldFills() const
+{
+    if (m_fillHolder) m_fillHolder->writeHeldFills();
+}
+
 void Screen::moveArea(const Rect& area, int dx, int dy)
 {
+    writeHeldFills();
     Rect inside = area.intersect(m_frame.rect());
     Rect to = inside;
     to.offset(dx, dy);
@@ -68,6 +86,7 @@ void Screen::restoreUnderCursor(const Bitmap& saved)
 void Screen::flush()
 {
     if (m_changed.isEmpty()) return;
+    writeHeldFills();
     Bitmap saved = drawCursor();
     for (const Rect& area : m_changed.rects()) m_backend->flush(m_frame, area);
     m_backend->endFrame();
@@ -77,6 +96,7 @@ void Screen::flush()
 
 int Screen::snapshot(const char* path)
 {
+    writeHeldFills();
     Bitmap saved = drawCursor();
     int result = writePng(m_frame, path);
     restoreUnderCursor(saved);

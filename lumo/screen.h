@@ -4,6 +4,7 @@
 
 #include "lumo/bitmap.h"
 #include "lumo/display/backend.h"
+#include "lumo/fill_holder.h"
 #include "lumo/region.h"
 
 #include <memory>
@@ -13,9 +14,26 @@ class Screen {
 public:
     explicit Screen(std::unique_ptr<DisplayBackend> backend);
 
-    Bitmap& frame() { return m_frame; }
-    const Bitmap& frame() const { return m_frame; }
+    // The frame, with every fill that a context holds back written.
+    Bitmap& frame()
+    {
+        writeHeldFills();
+        return m_frame;
+    }
+    const Bitmap& frame() const
+    {
+        writeHeldFills();
+        return m_frame;
+    }
     Rect rect() const { return m_frame.rect(); }
+
+    // One context at a time holds fills back on the frame (dc.h): `holder` takes the turn, and
+    // the fills of the one before it are written. The frame reached in any other way (frame(), a
+    // move, a flush, a snapshot) has them written first.
+    void holdFillsFor(FillHolder& holder);
+    // `holder` ends, its fills written.
+    void releaseFills(const FillHolder& holder);
+    const FillHolder* fillHolder() const { return m_fillHolder; }
 
     // Pixels of the frame in `area` changed and must reach the display.
     void markChanged(const Rect& area);
@@ -45,12 +63,14 @@ public:
     Color cursorColorKey() const { return m_cursorKey; }
 
 private:
+    void writeHeldFills() const;
     Rect cursorRect() const;
     // Lays the cursor over the frame and returns what it covered, for restoreUnderCursor().
     Bitmap drawCursor();
     void restoreUnderCursor(const Bitmap& saved);
 
     std::unique_ptr<DisplayBackend> m_backend;
+    FillHolder* m_fillHolder = nullptr;
     std::vector<std::unique_ptr<Bitmap>> m_scratch;
     Bitmap m_frame;
     Region m_changed;

@@ -1,7 +1,7 @@
 // A full repaint of an 800x480 screen holding 7 rows of 20 CJK characters on coloured cells, painted
 // as a list paints (straight into the frame through a PaintDC) and flushed through the framebuffer
 // backend, measured against one plain copy of an 800x480 RGB565 frame. The "frame_copies" counter is
-// the repaint's cost in such copies; the goal is at most 5.
+// the repaint's cost in such copies; the goal is at most 2.5.
 #include "fbdev_runtime.h"
 #include "frame_copy.h"
 

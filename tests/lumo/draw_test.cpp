@@ -318,3 +318,149 @@ TEST_F(DrawTest, MemDcDrawsOffScreenAndCopiesOnlyWhatItsContextMayTouch)
     EXPECT_EQ(gui.pixel(65, 65), 0xf800);
     EXPECT_EQ(gui.pixel(120, 120), kWhite);
 }
+
+// A paint holds its fills back and writes only what shows: its pixels must be those of every
+// drawing written at once, as a memory context (which holds nothing back) draws them, however
+// fills, lines, text and bitmaps overlap, however many pieces the fills are cut into, and also
+// when the frame is looked at or drawn on by another context while the paint goes on.
+TEST_F(DrawTest, APaintGivesThePixelsOfEveryDrawingWrittenAtOnce)
+{
+    struct Panel : MainWndBase {
+        int onPaint() override
+        {
+            PaintDC paint(this);
+            MemDC reference;
+            reference.create(Rect(0, 0, 240, 160), paint);
+            reference.drawBitmap(0, 0, &gui->frame());
+            Bitmap stamp(9, 7);
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 9; ++x) stamp.setPixel(x, y, static_cast<Color>(x * 0x0841 + y * 0x1000));
+            const Color palette[] = {0xffff, 0xf7be, 0x7baf, 0x0000, 0xf800};
+            const char* const texts[] = {"请确定", "OK?", "内部储存 USB"};
+            std::mt19937 random(5);
+            auto pick = [&](int n) { return static_cast<int>(random() % n); };
+            auto someRect = [&] {
+                const int x = pick(260) - 10, y = pick(180) - 10;
+                return Rect(x, y, x + 1 + pick(120), y + 1 + pick(60));
+            };
+            for (int step = 0; step < 600; ++step) {
+                const Color color = palette[pick(5)];
+                const Rect rect = someRect();
+                switch (pick(10)) {
+                case 0: case 1: case 2: case 3:
+                    for (DC* dc : {static_cast<DC*>(&paint), static_cast<DC*>(&reference)}) dc->fillRect(rect, color);
+                    break;
+                case 4:  // cells: small fills that cut the ones under them into many pieces
+                    for (int cell = 0; cell < 12; ++cell) {
+                        const int x = pick(240), y = pick(160);
+                        const Rect small(x, y, x + 8 + pick(16), y + 8 + pick(16));
+                        const Color inside = palette[pick(5)];
+                        for (DC* dc : {static_cast<DC*>(&paint), static_cast<DC*>(&reference)}) dc->fillRect(small, inside);
+                    }
+                    break;
+                case 5:
+                    for (DC* dc : {static_cast<DC*>(&paint), static_cast<DC*>(&reference)}) {
+                        dc->setPenColor(color);
+                        dc->drawLine(rect.left, rect.top, rect.right, rect.bottom);
+                    }
+                    break;
+                case 6: {
+                    const char* text = texts[pick(3)];
+                    for (DC* dc : {static_cast<DC*>(&paint), static_cast<DC*>(&reference)}) {
+                        dc->setTextColor(color);
+                        dc->drawText(rect, text, DT_LEFT | DT_VCENTER);
+                    }
+                    break;
+                }
+                case 7: {
+                    const Color key = stamp.pixel(pick(9), pick(7));
+                    const Color* keyed = pick(2) ? &key : nullptr;
+                    for (DC* dc : {static_cast<DC*>(&paint), static_cast<DC*>(&reference)})
+                        dc->drawBitmap(rect.left, rect.top, &stamp, nullptr, keyed);
+                    break;
+                }
+                case 8: {  // the frame, looked at from outside, shows everything drawn so far
+                    const int x = pick(240), y = pick(160);
+                    EXPECT_EQ(gui->pixel(x, y), reference.getBitmap()->pixel(x, y)) << step << ": " << x << ", " << y;
+                    if (::testing::Test::HasFailure()) return 0;
+                    break;
+                }
+                default:  // another context draws on the frame in between
+                    WndDC(nullptr).fillRect(rect.intersect(Rect(0, 0, 240, 160)), color);
+                    reference.fillRect(rect.intersect(Rect(0, 0, 240, 160)), color);
+                }
+            }
+            drawn = *reference.getBitmap();
+            return 0;
+        }
+        GuiHarness<>* gui = nullptr;
+        Bitmap drawn{0, 0};
+    };
+    Panel* panel = new Panel;
+    panel->gui = &gui;
+    panel->create(Rect(0, 0, 240, 160), WS_VISIBLE, 1);
+    gui.settle();
+    ASSERT_EQ(panel->drawn.width(), 240);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x) ASSERT_EQ(gui.pixel(x, y), panel->drawn.pixel(x, y)) << x << ", " << y;
+}
+
+// A line drawn again over the same background is copied from the line inked when it was seen
+// before; what it is kept by (its font, ink, background and text) must tell every drawing apart,
+// also once lines have been given up for newer ones. Over a background with a stray pixel in every
+// row each line is drawn glyph by glyph: the same pixels, the stray ones aside.
+TEST_F(DrawTest, ALineDrawnAgainHasThePixelsOfOneDrawnGlyphByGlyph)
+{
+    struct Case {
+        std::string text;
+        const char* font;
+        Color ink, paper;
+        bool twoPapers = false;  // the right half in another colour
+    };
+    const std::string text = "请确定此功能 OK? 123";
+    std::vector<Case> cases = {
+        {text, "default", kBlack, kWhite},
+        {text, "default", 0xf800, kWhite},
+        {text, "default", kBlack, 0xf7be},
+        {text, "large", kBlack, kWhite},
+        {text.substr(0, text.size() - 1), "default", kBlack, kWhite},
+        {text, "default", kBlack, kWhite, true},
+    };
+    const size_t kept = cases.size();
+    // More lines than are kept, then more pixels than are kept.
+    for (int i = 0; i < 70; ++i) cases.push_back({"第" + std::to_string(i) + "行", "default", kBlack, kWhite});
+    for (int i = 0; i < 30; ++i) cases.push_back({"第" + std::to_string(i) + "行：请确定此功能是否测试成功", "large", kBlack, kWhite});
+
+    const Rect area(50, 50, 450, 100);
+    auto stray = [&](int x, int y) { return x - area.left == (7 * (y - area.top)) % area.width(); };
+    auto draw = [&](const Case& c, bool mottled) {
+        dc.fillRect(area, c.paper);
+        if (c.twoPapers) dc.fillRect(Rect(area.left + 100, area.top, area.right, area.bottom), c.paper ^ 0x1082);
+        for (int y = area.top; mottled && y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (stray(x, y)) dc.fillRect(Rect(x, y, x + 1, y + 1), 0x0841);
+        dc.setTextColor(c.ink);
+        dc.selectFont(Font::getFont(LogFont(c.font, -1)));
+        dc.drawText(area, c.text.c_str(), DT_LEFT | DT_VCENTER);
+        Bitmap shown(area.width(), area.height());
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) shown.setPixel(x - area.left, y - area.top, gui.pixel(x, y));
+        return shown;
+    };
+    for (int round = 0; round < 3; ++round) {
+        // Each is kept from its second drawing on, the first few from the second round on; the
+        // others take the place of those used longest ago.
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Bitmap glyphByGlyph = draw(cases[i], true);
+            for (int again = 0; again < 2; ++again) {
+                const Bitmap plain = draw(cases[i], false);
+                int differing = 0;
+                for (int y = 0; y < area.height(); ++y)
+                    for (int x = 0; x < area.width(); ++x)
+                        differing += !stray(x + area.left, y + area.top) && plain.pixel(x, y) != glyphByGlyph.pixel(x, y);
+                EXPECT_EQ(differing, 0) << round << ": " << cases[i].text << " in " << cases[i].font;
+            }
+        }
+        for (size_t i = 0; i < kept; ++i) draw(cases[i], false);
+    }
+}
