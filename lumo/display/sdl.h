@@ -10,6 +10,10 @@
 // The display belongs to the GUI runtime's loop, which must exist when it is opened: on X11 the loop
 // watches the X connection's descriptor, so that an idle window costs no time; with any other video
 // driver of SDL, which gives no descriptor, a loop timer collects the events every 10 ms.
+//
+// All of it is the module kiosker-display-sdl.so, which the program's table loads when the window is
+// opened (sdl_loader.h); its plain parts (options, scaling, key codes: sdl_geometry.cpp and
+// sdl_keys.cpp) need no SDL library and are a library of their own as well, for the tests.
 #pragma once
 
 #include "lumo/display/backend.h"
@@ -50,4 +54,5 @@ int linuxKeyCode(int sdlScancode);
 struct SDL_Window;
 int sdlX11Connection(SDL_Window* window);
 
-extern const DisplayBackendType g_sdlDisplay;
+// The window, the module's one export: sdl_loader.cpp looks it up by this name.
+extern "C" __attribute__((visibility("default"))) const DisplayBackendType kiosker_sdl_window;

@@ -10,7 +10,7 @@
 #include "lumo/display/headless.h"
 #endif
 #ifdef KIOSKER_DISPLAY_SDL
-#include "lumo/display/sdl.h"
+#include "lumo/display/sdl_loader.h"
 #endif
 
 namespace {
