@@ -215,6 +215,13 @@ int QuickTestWnd::onTimer(int id)
     return 0;
 }
 
+int QuickTestWnd::onPaint()
+{
+    const int painted = WndBase::onPaint();
+    m_run.screenPainted();
+    return painted;
+}
+
 int QuickTestWnd::onNotify(WndBase* from, int code, int)
 {
     if (from == m_grid && code == SGN_ITEM_CHOSEN) {
