@@ -72,7 +72,11 @@ bool compose(char (&out)[kTextSize], const char* name, const char* separator, co
 
 QuickTestWnd::QuickTestWnd(TestListBuilder buildList) : m_buildList(std::move(buildList)) {}
 
-QuickTestWnd::~QuickTestWnd() { delete m_log; }
+QuickTestWnd::~QuickTestWnd()
+{
+    m_run.windowGoes();
+    delete m_log;
+}
 
 int QuickTestWnd::create()
 {

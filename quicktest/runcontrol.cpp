@@ -34,7 +34,7 @@ void RunControl::screenPainted()
 {
     if (m_painted) return;
     m_painted = true;
-    m_recordTimer = m_screen.startTimer(0);
+    m_recordTimer = m_screen.startTimer(1);
 }
 
 void RunControl::readRunAll()
@@ -157,6 +157,7 @@ void RunControl::stopRunTimer()
 void RunControl::clickItemExec(int index)
 {
     if (!m_list.isIndex(index)) return;
+    // The run's first line before anything of the item's, its messages included.
     m_recorder.recordStart();
     if (++m_nextIndex == count()) m_screen.showPowerOff();
     std::printf("auto run %d \n", m_nextIndex);

@@ -88,9 +88,11 @@ public:
     void prepare(const TestListBuilder& build);
     // The run begins, and the first item runs in 50 ms.
     void start();
-    // The window has been painted: the record's first line goes to storage in the next step of
-    // the loop, once that first picture is on the screen, and still before the first item runs.
+    // The window has been painted: the record's first line goes to storage a millisecond later,
+    // once that first picture is on the screen, and still before the first item runs.
     void screenPainted();
+    // The window goes, its log still there: the record's first line, if it is still to come.
+    void windowGoes() { m_recorder.recordStart(); }
 
     // What the window hears: its timers, a row chosen (tap or VK_Select on the list), "下一项",
     // "关机", the boxes' answers and their closing, test-finished messages and tests' reports.

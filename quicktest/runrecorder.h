@@ -29,10 +29,9 @@ public:
     void startRun(const TestList& list, Log& screen);
     // Opens the file that config.ini names, if any, and writes the run's first line, once: the run
     // control asks for it once the first picture is on the screen, so that the screen does not wait
-    // for the record's flushes to storage, and before the first item runs. Every line of the run
-    // comes after it, and a run that ends before it still gets it when the recorder goes.
+    // for the record's flushes to storage, before the first item runs, and when its window goes
+    // before that. Every other line of the run writes it first if it is still to come.
     void recordStart();
-    ~RunRecorder() { recordStart(); }
 
     // The sink for the item that runs: the screen's, keeping the item's last lines.
     Log* log() { return &m_log; }
