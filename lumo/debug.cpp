@@ -7,6 +7,7 @@
 #include <execinfo.h>
 #include <initializer_list>
 #include <unistd.h>
+#include <unwind.h>
 
 namespace {
 
@@ -67,6 +68,21 @@ const char* signalName(int signal)
 
 void (*volatile s_emergencyCleanup)() = nullptr;
 
+// The return addresses of the calls that led here, through the unwinder the program links (the C
+// library's backtrace() would load a shared copy of it first, at every start).
+struct Frames {
+    void* addresses[48];
+    int count = 0;
+};
+
+_Unwind_Reason_Code takeFrame(_Unwind_Context* context, void* data)
+{
+    Frames& frames = *static_cast<Frames*>(data);
+    if (frames.count == static_cast<int>(sizeof frames.addresses / sizeof frames.addresses[0])) return _URC_END_OF_STACK;
+    frames.addresses[frames.count++] = reinterpret_cast<void*>(_Unwind_GetIP(context));
+    return _URC_NO_REASON;
+}
+
 void onFatalSignal(int signal)
 {
     run_emergency_cleanup();
@@ -75,8 +91,9 @@ void onFatalSignal(int signal)
     line.put(signalName(signal));
     line.put("\n");
     line.writeOut(STDERR_FILENO);
-    void* frames[48];
-    backtrace_symbols_fd(frames, backtrace(frames, 48), STDERR_FILENO);
+    Frames frames;
+    _Unwind_Backtrace(takeFrame, &frames);
+    backtrace_symbols_fd(frames.addresses, frames.count, STDERR_FILENO);
     // The handler was reset on entry: die of the same signal, as without it.
     raise(signal);
 }
@@ -140,9 +157,6 @@ void run_emergency_cleanup()
 
 void install_sigchk()
 {
-    // Load the unwinder now: doing it the first time inside a crash handler may not work.
-    void* frame;
-    backtrace(&frame, 1);
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);

@@ -72,7 +72,11 @@ bool compose(char (&out)[kTextSize], const char* name, const char* separator, co
 
 QuickTestWnd::QuickTestWnd(TestListBuilder buildList) : m_buildList(std::move(buildList)) {}
 
-QuickTestWnd::~QuickTestWnd() { delete m_log; }
+QuickTestWnd::~QuickTestWnd()
+{
+    m_run.windowGoes();
+    delete m_log;
+}
 
 int QuickTestWnd::create()
 {
@@ -213,6 +217,13 @@ int QuickTestWnd::onTimer(int id)
 {
     m_run.onTimer(id);
     return 0;
+}
+
+int QuickTestWnd::onPaint()
+{
+    const int painted = WndBase::onPaint();
+    m_run.screenPainted();
+    return painted;
 }
 
 int QuickTestWnd::onNotify(WndBase* from, int code, int)

@@ -39,6 +39,7 @@ public:
     int onDrawBackground(DC& dc, const Rect& rect, WndBase* wnd) override;
     int onKeydown(int key, int flags) override;
     int onTimer(int id) override;
+    int onPaint() override;
     int onNotify(WndBase* from, int code, int param) override;
     int onCommand(LUMOMessage& msg) override;
     int onActivate(bool active) override;

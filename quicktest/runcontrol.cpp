@@ -30,6 +30,13 @@ void RunControl::start()
     m_runTimer = m_screen.startTimer(kRunDelayMs);
 }
 
+void RunControl::screenPainted()
+{
+    if (m_painted) return;
+    m_painted = true;
+    m_recordTimer = m_screen.startTimer(1);
+}
+
 void RunControl::readRunAll()
 {
     IniFile config;
@@ -150,6 +157,8 @@ void RunControl::stopRunTimer()
 void RunControl::clickItemExec(int index)
 {
     if (!m_list.isIndex(index)) return;
+    // The run's first line before anything of the item's, its messages included.
+    m_recorder.recordStart();
     if (++m_nextIndex == count()) m_screen.showPowerOff();
     std::printf("auto run %d \n", m_nextIndex);
 
@@ -210,6 +219,12 @@ void RunControl::clickItemExec(int index)
 
 void RunControl::onTimer(int id)
 {
+    if (id != 0 && id == m_recordTimer) {
+        m_screen.stopTimer(m_recordTimer);
+        m_recordTimer = 0;
+        m_recorder.recordStart();
+        return;
+    }
     if (id == 0 || id != m_runTimer) return;
     stopRunTimer();
     // Only the answer ends the wait, and it schedules what comes next.

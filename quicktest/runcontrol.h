@@ -86,8 +86,13 @@ public:
 
     // The list is built by `build` (none: initTestItems) and "runall" read from "config.ini".
     void prepare(const TestListBuilder& build);
-    // The record begins, and the first item runs in 50 ms.
+    // The run begins, and the first item runs in 50 ms.
     void start();
+    // The window has been painted: the record's first line goes to storage a millisecond later,
+    // once that first picture is on the screen, and still before the first item runs.
+    void screenPainted();
+    // The window goes, its log still there: the record's first line, if it is still to come.
+    void windowGoes() { m_recorder.recordStart(); }
 
     // What the window hears: its timers, a row chosen (tap or VK_Select on the list), "下一项",
     // "关机", the boxes' answers and their closing, test-finished messages and tests' reports.
@@ -156,6 +161,8 @@ private:
     int m_questionCount = 0;
     bool m_finishedWhileAsking = false;
     int m_runTimer = 0;
+    int m_recordTimer = 0;
+    bool m_painted = false;
     int m_nextIndex = 0;
     bool m_busy = false;
     bool m_runAll = true;

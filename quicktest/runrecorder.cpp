@@ -93,6 +93,16 @@ std::string utcTime(const timespec& time)
 void RunRecorder::startRun(const TestList& list, Log& screen)
 {
     m_log.setScreen(&screen);
+    m_startedList = &list;
+    m_startScreen = &screen;
+    m_startTime = now();
+}
+
+void RunRecorder::recordStart()
+{
+    if (!m_startedList) return;
+    const TestList& list = *m_startedList;
+    m_startedList = nullptr;
     IniFile config;
     char path[4096] = {};
     char copyDir[4096] = {};
@@ -109,7 +119,7 @@ void RunRecorder::startRun(const TestList& list, Log& screen)
                         problem);
     }
     const std::string device = deviceIdentity();
-    if (copyDir[0] != '\0') m_copy.start(copyDir, device, screen);
+    if (copyDir[0] != '\0') m_copy.start(copyDir, device, *m_startScreen);
 
     m_runId = makeRunId();
     std::vector<std::string> listed;
@@ -123,7 +133,7 @@ void RunRecorder::startRun(const TestList& list, Log& screen)
     write(event("run")
               .text("version", KIOSKER_VERSION)
               .text("device", device)
-              .text("time", now())
+              .text("time", m_startTime)
               .value("items", jsonArray(listed)));
 }
 
@@ -149,6 +159,7 @@ void RunRecorder::write(const JsonObject& line)
 
 void RunRecorder::itemStarted(int index)
 {
+    recordStart();
     m_log.clear();
     m_lastStarted = index;
     if (index < 0 || index >= static_cast<int>(m_items.size())) return;
@@ -159,6 +170,7 @@ void RunRecorder::itemStarted(int index)
 
 void RunRecorder::itemResult(int index, int result, bool byOperator)
 {
+    recordStart();
     if (index < 0 || index >= static_cast<int>(m_items.size())) return;
     if (result != RESULT_PASS && result != RESULT_FAIL) return;
     const ItemRecord& item = m_items[index];
@@ -179,6 +191,7 @@ void RunRecorder::itemResult(int index, int result, bool byOperator)
 
 void RunRecorder::verdictShown(bool allPassed)
 {
+    recordStart();
     if (m_verdict == static_cast<int>(allPassed)) return;
     m_verdict = allPassed;
     write(event("verdict").text("verdict", allPassed ? "passed" : "failed").text("time", now()));
@@ -186,6 +199,7 @@ void RunRecorder::verdictShown(bool allPassed)
 
 void RunRecorder::poweringOff()
 {
+    recordStart();
     write(event("poweroff").text("time", now()));
     m_copy.copy();
 }

@@ -24,9 +24,14 @@ class TestList;
 
 class RunRecorder {
 public:
-    // Opens the file that config.ini names, if any, and writes the run's first line with the
-    // list's items and their keys. The items' lines go on to `screen` through log().
+    // The run starts now, with the list's items: its first line (the items and their keys) is
+    // written by recordStart(). The items' lines go on to `screen` through log().
     void startRun(const TestList& list, Log& screen);
+    // Opens the file that config.ini names, if any, and writes the run's first line, once: the run
+    // control asks for it once the first picture is on the screen, so that the screen does not wait
+    // for the record's flushes to storage, before the first item runs, and when its window goes
+    // before that. Every other line of the run writes it first if it is still to come.
+    void recordStart();
 
     // The sink for the item that runs: the screen's, keeping the item's last lines.
     Log* log() { return &m_log; }
@@ -40,7 +45,11 @@ public:
     // The verdict label shows "全部测试通过！" (true) or "测试失败!"; recorded when it changes.
     void verdictShown(bool allPassed);
     // The run has stopped, its verdict shown: what it recorded since it last stopped goes to the copy.
-    void runStopped() { m_copy.copy(); }
+    void runStopped()
+    {
+        recordStart();
+        m_copy.copy();
+    }
     // "关机" was pressed; the line is on storage when this returns, before "poweroff" runs, and so
     // is the copy of the run.
     void poweringOff();
@@ -59,6 +68,10 @@ private:
     // The line's first fields: the event and the run it belongs to.
     JsonObject event(const char* name) const;
 
+    // The run whose first line is still to be written: its list, the screen's log, its start.
+    const TestList* m_startedList = nullptr;
+    Log* m_startScreen = nullptr;
+    std::string m_startTime;
     ItemLog m_log;
     AppendFile m_file;
     std::string m_path;  // the file, for the messages

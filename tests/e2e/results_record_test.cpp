@@ -153,6 +153,22 @@ TEST(ResultsRecordOnTheBoard, RunsKilledInTheMiddleLeaveOnlyWholeLines)
     EXPECT_EQ(countOf(read(record), "\"event\":\"run\""), std::size(moments));
 }
 
+// The first picture comes before the run's first line; a run ended in order before the line was
+// written (a signal in the loop's first step) still leaves it.
+TEST(ResultsRecordOnTheBoard, ARunEndedByASignalAtItsStartStillHasItsFirstLine)
+{
+    Board board(std::string(kPassingItems) + "[report]\npath=/data/results.jsonl\n");
+    auto kiosker = board.start(KIOSKER_BINARY);
+    ASSERT_TRUE(kiosker->waitForOutput("[--I] receive startup type=6 \n")) << kiosker->output();
+    kiosker->signal(SIGTERM);
+    EXPECT_EQ(kiosker->wait(), 128 + SIGTERM) << kiosker->output();
+    const std::string record = board.root() + "/data/results.jsonl";
+    ASSERT_TRUE(wholeJsonLines(record));
+    const std::string text = read(record);
+    EXPECT_EQ(countOf(text, "\n"), 1u) << text;
+    EXPECT_EQ(text.rfind("{\"event\":\"run\",", 0), 0u) << text;
+}
+
 TEST(ResultsRecordOnTheBoard, AFileThatCannotBeOpenedIsReportedOnceAndTheRunGoesOn)
 {
     Board board(std::string(kPassingItems) + "[report]\npath=/no/such/folder/results.jsonl\n");

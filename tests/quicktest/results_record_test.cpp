@@ -148,7 +148,10 @@ TEST_F(ResultsRecord, AWholeRunWritesItsStartEachResultTheVerdictAndThePowerOff)
     start({{"A", kPass}, {"B", {TEST_FAILED, TEST_PASSED}}, {"C", kAsk}},
           (std::string("[autorun]\nrunall=0\n") + kRecorded).c_str());
     const std::string started = runLine("02:4b:00:00:00:07", {{"item1", "A"}, {"item2", "B"}, {"item3", "C"}});
+    // The start goes to storage just after the first picture, before any item runs.
+    advance(1);
     EXPECT_EQ(records(), std::vector<std::string>{started});
+    EXPECT_EQ(printed, "");
 
     advance(100);
     ASSERT_EQ(boxText(), "B失败,是否要重新测试？");
@@ -197,6 +200,7 @@ TEST_F(ResultsRecord, TheProgramsItemsAreKnownByTheirKeysAndTheDemonstrationItem
     demoTestItem::resetCounter();
     work.write("config.ini", std::string("[function]\ntest_wifi=1\ntest_nandflash=1\n") + kRecorded);
     open();
+    advance(1);
     EXPECT_EQ(records(), std::vector<std::string>{runLine(
                              "unknown", {{"demo1", "test1"},
                                          {"demo2", "test2"},
