@@ -327,15 +327,19 @@ case_quicktest_ethernet_without_cable() {
   if grep -E '^udhcpc|^(socket|ioctl) error' $qt_log; then return 1; fi
 }
 
-case_quicktest_camera_on_vivid() {
-  quicktest_alive || return 1
-  pid=$(cat $qt_pid)
+# Waits up to 60 s until kiosker <pid> has the camera's node open.
+wait_for_camera() {  # <pid>
   waited=0
-  until ls -l /proc/$pid/fd 2>/dev/null | grep -q /dev/video0; do
+  until ls -l /proc/$1/fd 2>/dev/null | grep -q /dev/video0; do
     [ $waited -ge 600 ] && { echo "kiosker did not open /dev/video0 in 60 s"; return 1; }
     sleep 0.1
     waited=$((waited + 1))
   done
+}
+
+case_quicktest_camera_on_vivid() {
+  quicktest_alive || return 1
+  wait_for_camera "$(cat $qt_pid)" || return 1
   # One frame a second: the picture is on the screen for ten seconds.
   verdict=1
   for try in 1 2 3 4 5 6; do
@@ -849,13 +853,7 @@ case_wifi_scan_without_access_point() {
 
 case_fb16_camera_picture() {
   fb16_geometry
-  pid=$(cat $fb16_pid)
-  waited=0
-  until ls -l /proc/$pid/fd 2>/dev/null | grep -q /dev/video0; do
-    [ $waited -ge 600 ] && { echo "kiosker did not open /dev/video0 in 60 s"; return 1; }
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  wait_for_camera "$(cat $fb16_pid)" || return 1
   # One frame a second for ten seconds: the picture in its place on the 16-bit screen.
   for try in 1 2 3 4 5 6; do
     sleep 1
