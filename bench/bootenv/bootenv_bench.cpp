@@ -10,6 +10,8 @@
 // (default /tmp), so the file system measured is the one that holds it.
 #include "envstore/envblock.h"
 
+#include "temp_dir.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,10 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -69,24 +71,13 @@ class Flash {
 public:
     Flash()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bootenv-bench-XXXXXX";
-        if (!mkdtemp(&pattern[0])) return;
-        m_dir = pattern;
-        for (const char* sub : {"/root", "/root/dev", "/root/proc"}) mkdir((m_dir + sub).c_str(), 0755);
-        m_ready = writeFile(m_dir + "/root/proc/mtd", s_mtdTable) &&
-                  writeFile(config(), copy(1) + " 0x0 0x10000 0x10000\n" + copy(2) + " 0x0 0x10000 0x10000\n");
-    }
-    ~Flash()
-    {
-        if (m_dir.empty()) return;
-        for (const std::string& file : {copy(1), copy(2), config(), m_dir + "/root/proc/mtd"}) unlink(file.c_str());
-        for (const char* sub : {"/root/dev", "/root/proc", "/root", ""}) rmdir((m_dir + sub).c_str());
+        std::filesystem::create_directories(m_dir.file("root/dev"));
+        m_dir.write("root/proc/mtd", s_mtdTable);
+        m_dir.write("fw_env.config", copy(1) + " 0x0 0x10000 0x10000\n" + copy(2) + " 0x0 0x10000 0x10000\n");
     }
 
-    bool ready() const { return m_ready; }
-    std::string root() const { return m_dir + "/root"; }
-    std::string config() const { return m_dir + "/fw_env.config"; }
+    std::string root() const { return m_dir.file("root"); }
+    std::string config() const { return m_dir.file("fw_env.config"); }
 
     // Both copies as they were at the start: `active` (1 or 2) flagged active, the other obsolete.
     bool reset(int active) const
@@ -95,10 +86,9 @@ public:
     }
 
 private:
-    std::string copy(int n) const { return m_dir + "/root/dev/mtdblock" + std::to_string(n); }
+    std::string copy(int n) const { return m_dir.file("root/dev/mtdblock" + std::to_string(n)); }
 
-    std::string m_dir;
-    bool m_ready = false;
+    testsupport::TempDir m_dir;  // under $TMPDIR, on the file system measured
 };
 
 using Clock = std::chrono::steady_clock;
@@ -154,7 +144,7 @@ void runInTurn(benchmark::State& state, Command command, const std::vector<std::
 {
     Flash flash;
     const int active = static_cast<int>(state.range(0));
-    if (!flash.ready() || !flash.reset(active)) {
+    if (!flash.reset(active)) {
         state.SkipWithError("cannot make the device root under $TMPDIR");
         return;
     }

@@ -14,6 +14,8 @@
 //
 // BM_SimStartAgainstBareStart: the iteration's time is kiosker-sim's; "bare_ms" is the baseline's,
 // and "times_bare_start" how many times the baseline's time kiosker-sim takes.
+#include "temp_dir.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -35,27 +37,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kLineLimit = std::chrono::seconds(20);
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "simboard-start-XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // A program started with its own environment and working directory, standard output and error on a
 // pipe read here, ended by its pid.
@@ -197,7 +178,7 @@ bool timeSimStart(const std::string& dir, Clock::duration& time, std::string& er
 
 void BM_SimStartAgainstBareStart(benchmark::State& state)
 {
-    TempDir dir;
+    testsupport::TempDir dir;
     if (dir.path().empty()) {
         state.SkipWithError("cannot make a temporary directory");
         return;

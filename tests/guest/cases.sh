@@ -421,18 +421,25 @@ case_quicktest_mouse_plugged_in() {
   wait_for_lines $qt_log "[--I] mouse set UNKNOW " $((unknown + 1)) 60
 }
 
+# Taps (x, y) on the guest's touch screen until <log> shows the next item's run; $runs is then that
+# run's number. (On a busy machine the loop can see the press and the release too far apart for a
+# tap: tap again, at most three times.)
+tap_until_next_run() {  # <log> <x> <y>
+  runs=$(($(grep -c '^auto run ' "$1") + 1))
+  for try in 1 2 3; do
+    device tap "$2" "$3" || return 1
+    wait_for_lines "$1" "auto run $runs " 1 10 && return 0
+    sleep 2
+  done
+  return 1
+}
+
 case_quicktest_ethernet_with_cable() {
   quicktest_alive && ask_host link nic0 up || return 1
   sleep 2
-  # The list shows rows 0 to 6: a tap on the seventh, "以太网", runs the Ethernet test again. (On
-  # a busy machine the loop can see the press and the release too far apart for a tap: tap again.)
-  runs=$(grep -c '^auto run ' $qt_log)
-  for try in 1 2 3; do
-    device tap 160 351 || return 1
-    wait_for_lines $qt_log "auto run $((runs + 1)) " 1 10 && break
-    sleep 2
-  done
-  wait_for_run $((runs + 1)) 1 || return 1
+  # The list shows rows 0 to 6: a tap on the seventh, "以太网", runs the Ethernet test again.
+  tap_until_next_run $qt_log 160 351
+  wait_for_run $runs 1 || return 1
   wait_for_lines $qt_log "lease of 10.0.2.15 obtained" 1 60 || { tail $qt_log; return 1; }
   # udhcpc reports the lease before its script puts the address on the interface.
   waited=0
@@ -893,13 +900,8 @@ case_wifi_scan_finds_the_access_point() {
   /usr/sbin/hostapd /tmp/hostapd.conf > /tmp/hostapd.log 2>&1 &
   echo $! > /tmp/hostapd.pid
   wait_for_lines /tmp/hostapd.log "AP-ENABLED" 1 30 || { cat /tmp/hostapd.log; return 1; }
-  # A tap on the second row, "无线", runs the WiFi test again (on a busy machine: tap again).
-  runs=$(grep -c '^auto run ' $fb16_log)
-  for try in 1 2 3; do
-    device tap 160 141 || return 1
-    wait_for_lines $fb16_log "auto run $((runs + 1)) " 1 10 && break
-    sleep 2
-  done
+  # A tap on the second row, "无线", runs the WiFi test again.
+  tap_until_next_run $fb16_log 160 141
   fb16_result test_wifi 2 60 || return 1
   grep -E 'Cell|ESSID' $fb16_listing
   case $line in *'"result":"passed","attempt":2,'*) ;; *) return 1;; esac
