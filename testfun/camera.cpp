@@ -69,6 +69,7 @@ struct CaptureState {
     uint64_t screenOrigin = 0;  // the byte of the framebuffer that shows the visible screen's top left
     uint32_t screenLine = 0;    // bytes from one line of the framebuffer to the next
     FbPixelFormat screenPixels;
+    bool screenTakesFrame = false;  // the screen's pixels are the converted frame's own
     std::unique_ptr<uint8_t, FreeDeleter> bmp;        // the converted frame
     std::unique_ptr<uint8_t, FreeDeleter> screenRow;  // one of its rows in the framebuffer's pixels
     sysio::Fd framebuffer;                            // written as a stream
@@ -116,6 +117,17 @@ int enable_device()
     return 0;
 }
 
+// True when `pixels` are the converted frame's own (blue, green, red, 0 in memory), so that its rows
+// go to the screen as they are.
+bool holdsFramePixels(const FbPixelFormat& pixels)
+{
+    if (pixels.bytesPerPixel() != kPixelBytes) return false;
+    uint8_t stored[kPixelBytes];
+    pixels.store(pixels.pixel(0x33, 0x22, 0x11), stored);
+    const uint8_t frame[kPixelBytes] = {0x11, 0x22, 0x33, 0};
+    return std::memcmp(stored, frame, kPixelBytes) == 0;
+}
+
 // The visible screen's size, its place in the framebuffer and its pixels. A framebuffer that the
 // display could not draw on either (another depth, lines shorter than the screen, colour fields
 // outside the pixel, a visible screen beyond the memory) is a failure.
@@ -132,6 +144,7 @@ int readScreen()
     s_capture.screenWidth = var.xres;
     s_capture.screenHeight = var.yres;
     s_capture.screenPixels = FbPixelFormat(var);
+    s_capture.screenTakesFrame = holdsFramePixels(s_capture.screenPixels);
     s_capture.screenLine = fix.line_length;
     s_capture.screenOrigin =
         uint64_t{var.yoffset} * fix.line_length + uint64_t{var.xoffset} * s_capture.screenPixels.bytesPerPixel();
@@ -254,13 +267,16 @@ int showPicture()
     const unsigned bytesPerPixel = s_capture.screenPixels.bytesPerPixel();
     const int fb = s_capture.framebuffer.get();
     for (uint32_t row = 0; row < format.height && mode.y + row < s_capture.screenHeight; ++row) {
-        toScreenPixels(s_capture.bmp.get() + size_t{row} * format.width * kPixelBytes, shown,
-                       s_capture.screenRow.get());
+        const uint8_t* pixels = s_capture.bmp.get() + size_t{row} * format.width * kPixelBytes;
+        if (!s_capture.screenTakesFrame) {
+            toScreenPixels(pixels, shown, s_capture.screenRow.get());
+            pixels = s_capture.screenRow.get();
+        }
         const off_t position = static_cast<off_t>(s_capture.screenOrigin +
                                                   uint64_t{mode.y + row} * s_capture.screenLine +
                                                   uint64_t{mode.x} * bytesPerPixel);
         if (sysio::lseek(fb, position, SEEK_SET) != position) return 1;
-        if (writeAll(fb, s_capture.screenRow.get(), size_t{shown} * bytesPerPixel) != 0) return 1;
+        if (writeAll(fb, pixels, size_t{shown} * bytesPerPixel) != 0) return 1;
     }
     return 0;
 }
