@@ -93,16 +93,21 @@ std::string utcTime(const timespec& time)
 void RunRecorder::startRun(const TestList& list, Log& screen)
 {
     m_log.setScreen(&screen);
-    m_startedList = &list;
     m_startScreen = &screen;
     m_startTime = now();
+    for (int i = 0; i < list.size(); ++i) {
+        ItemRecord item;
+        item.key = list.key(i);
+        item.name = list.item(i).getName();
+        m_items.push_back(item);
+    }
+    m_startPending = true;
 }
 
 void RunRecorder::recordStart()
 {
-    if (!m_startedList) return;
-    const TestList& list = *m_startedList;
-    m_startedList = nullptr;
+    if (!m_startPending) return;
+    m_startPending = false;
     IniFile config;
     char path[4096] = {};
     char copyDir[4096] = {};
@@ -123,13 +128,8 @@ void RunRecorder::recordStart()
 
     m_runId = makeRunId();
     std::vector<std::string> listed;
-    for (int i = 0; i < list.size(); ++i) {
-        ItemRecord item;
-        item.key = list.key(i);
-        item.name = list.item(i).getName();
-        m_items.push_back(item);
+    for (const ItemRecord& item : m_items)
         listed.push_back(JsonObject().text("key", item.key).text("name", item.name).str());
-    }
     write(event("run")
               .text("version", KIOSKER_VERSION)
               .text("device", device)
@@ -146,6 +146,7 @@ JsonObject RunRecorder::event(const char* name) const
 
 void RunRecorder::write(const JsonObject& line)
 {
+    recordStart();  // the run's first line before any other
     if (!m_recording) return;
     const std::string text = line.str() + "\n";
     m_copy.add(text);
@@ -159,7 +160,6 @@ void RunRecorder::write(const JsonObject& line)
 
 void RunRecorder::itemStarted(int index)
 {
-    recordStart();
     m_log.clear();
     m_lastStarted = index;
     if (index < 0 || index >= static_cast<int>(m_items.size())) return;
@@ -170,7 +170,6 @@ void RunRecorder::itemStarted(int index)
 
 void RunRecorder::itemResult(int index, int result, bool byOperator)
 {
-    recordStart();
     if (index < 0 || index >= static_cast<int>(m_items.size())) return;
     if (result != RESULT_PASS && result != RESULT_FAIL) return;
     const ItemRecord& item = m_items[index];
@@ -191,7 +190,6 @@ void RunRecorder::itemResult(int index, int result, bool byOperator)
 
 void RunRecorder::verdictShown(bool allPassed)
 {
-    recordStart();
     if (m_verdict == static_cast<int>(allPassed)) return;
     m_verdict = allPassed;
     write(event("verdict").text("verdict", allPassed ? "passed" : "failed").text("time", now()));
@@ -199,7 +197,6 @@ void RunRecorder::verdictShown(bool allPassed)
 
 void RunRecorder::poweringOff()
 {
-    recordStart();
     write(event("poweroff").text("time", now()));
     m_copy.copy();
 }

@@ -30,7 +30,7 @@ public:
     // Opens the file that config.ini names, if any, and writes the run's first line, once: the run
     // control asks for it once the first picture is on the screen, so that the screen does not wait
     // for the record's flushes to storage, before the first item runs, and when its window goes
-    // before that. Every other line of the run writes it first if it is still to come.
+    // before that. Every other line of the run (write()) writes it first if it is still to come.
     void recordStart();
 
     // The sink for the item that runs: the screen's, keeping the item's last lines.
@@ -68,8 +68,8 @@ private:
     // The line's first fields: the event and the run it belongs to.
     JsonObject event(const char* name) const;
 
-    // The run whose first line is still to be written: its list, the screen's log, its start.
-    const TestList* m_startedList = nullptr;
+    // The run's first line is still to be written; the screen that the copy reports to, the start.
+    bool m_startPending = false;
     Log* m_startScreen = nullptr;
     std::string m_startTime;
     ItemLog m_log;
