@@ -95,6 +95,7 @@ void RunRecorder::startRun(const TestList& list, Log& screen)
     m_log.setScreen(&screen);
     m_startScreen = &screen;
     m_startTime = now();
+    m_runId = makeRunId();
     for (int i = 0; i < list.size(); ++i) {
         ItemRecord item;
         item.key = list.key(i);
@@ -126,7 +127,6 @@ void RunRecorder::recordStart()
     const std::string device = deviceIdentity();
     if (copyDir[0] != '\0') m_copy.start(copyDir, device, *m_startScreen);
 
-    m_runId = makeRunId();
     std::vector<std::string> listed;
     for (const ItemRecord& item : m_items)
         listed.push_back(JsonObject().text("key", item.key).text("name", item.name).str());

@@ -177,6 +177,35 @@ TEST_F(ResultsRecord, AWholeRunWritesItsStartEachResultTheVerdictAndThePowerOff)
     EXPECT_EQ(printed, "auto run 1 \nauto run 2 \nauto run 2 \nauto run 3 \n") << "recording prints nothing";
 }
 
+// The run's first line waits for the first picture; an operator who acts before it is written (a
+// row tapped, "关机") still finds it first in the record, before the line of what he did; a key
+// chooses nothing yet, and the line comes with the next step.
+TEST_F(ResultsRecord, AnOperatorWhoActsBeforeTheFirstLineFindsItFirst)
+{
+    root.write("sys/class/net/eth0/address", "02:4b:00:00:00:07\n");
+    const std::string started = runLine("02:4b:00:00:00:07", {{"item1", "A"}});
+    const std::string passedA = resultLine({"item1", "A", true, 1, false, {"run 0"}});
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a row tapped", [&] { tapRow(0); }, {started, passedA, verdictLine(true)}},
+        {"the select key, which chooses nothing yet", [&] { key(VK_Select); }, {}},
+        {"关机", [&] { tapPowerOff(); }, {started, kPowerOffLine}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(work.file("results.jsonl").c_str());
+        restart({{"A", kPass}}, (std::string("[autorun]\nrunall=0\n") + kRecorded).c_str());
+        EXPECT_EQ(records(), std::vector<std::string>{}) << "before the first picture's step";
+        c.act();
+        EXPECT_EQ(records(), c.lines);
+        advance(1);
+        EXPECT_EQ(records().at(0), started);
+    }
+}
+
 // With "runall" every failure shows the verdict again; the record has it once, and again only when it
 // changes.
 TEST_F(ResultsRecord, TheVerdictIsRecordedWhenItChangesAndTheOperatorsNoIsAFailure)
