@@ -6,6 +6,7 @@
 #include "temp_dir.h"
 
 #include "charset/charset.h"
+#include "lumo/keys.h"
 #include "lumo/png_writer.h"
 #include "update/updatewnd.h"
 
@@ -206,7 +207,8 @@ TEST_F(UpdateWndTest, LogLinesAreAddedAndTheListShowsTheLastOne)
 }
 
 // Each new line moves the lines already shown up by a row and paints only the new one and what
-// changes with it; the display must show what a repaint of the whole window shows.
+// changes with it; the display must show what a repaint of the whole window shows, also when the
+// operator taps the list, drags it, or presses keys between the lines.
 TEST_F(UpdateWndTest, EveryNewLineShowsWhatAFullRepaintShows)
 {
     open();
@@ -226,6 +228,16 @@ TEST_F(UpdateWndTest, EveryNewLineShowsWhatAFullRepaintShows)
         report(1, 0, (std::string(i % 3 == 0 ? "复制文件 " : "") + "/usr/share/res/picture_" + std::to_string(i) + ".png").c_str());
         if (i % 5 == 2) report(3, i * 4);
         if (i % 7 == 3) report(5, 0, ("正在写入第 " + std::to_string(i) + " 块").c_str());
+        if (i % 6 == 4) {  // a stray operator: a tap on a row, a drag down the list, keys
+            gui.tap(400, 200);
+            gui.press(400, 150);
+            gui.drag(400, 260);
+            gui.release(400, 260);
+            gui.key(VK_Up);
+            gui.key(VK_Down);
+            gui.settle();
+            gui.advance(1000);  // the slides settle
+        }
         expectAsRepainted(i);
     }
 }
