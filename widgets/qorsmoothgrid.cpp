@@ -304,26 +304,34 @@ int QorSmoothGrid::clampOffset(int pos) const
     return clampToAxis(pos, axis().along(contentSize()), axis().along(pageSize()));
 }
 
+Rect QorSmoothGrid::scrollBarStrip() const
+{
+    Rect strip;
+    getClientRect(strip);
+    axis().acrossStart(strip) = axis().acrossEnd(strip) - m_scrollBarWidth;
+    return strip;
+}
+
 Rect QorSmoothGrid::movingArea() const
 {
     Rect client;
     getClientRect(client);
-    Rect area = m_workRegion.intersect(client);
-    if (m_scrollBarWidth > 0) {
-        int& farEdge = axis().acrossEnd(area);
-        farEdge = std::min(farEdge, axis().acrossEnd(client) - m_scrollBarWidth);
-    }
+    const Rect cells = m_workRegion.intersect(client);
+    Rect area = client;
+    axis().start(area) = axis().start(cells);
+    axis().end(area) = axis().end(cells);
     return area;
 }
 
 // Every change of the offset comes here: a scroll tick, a drag step, a jump (a new log line slides
-// the list by one row). Inside the cells' area the picture only moves with the offset (each cell, its
-// background included, is drawn at its content position minus the offset), so those pixels are moved
-// and only the part that the move uncovers is painted. Of the rest of the client area, the margins
-// before and after the cells along the axis, which partly scrolled cells reach into, and everything
-// beyond the cells across it (the scrollbar, whose thumb moves) are repainted; the margin on the near
-// side across the axis holds only background, which no offset changes. The view follows the offset
-// at once, so that cells invalidated before the next paint are found where their pixels now are.
+// the list by one row). Across the whole width of the client area the picture only moves with the
+// offset along the cells' span: each cell, its background included, is drawn at its content
+// position minus the offset, and beside the cells across the axis lies background, the same all
+// along the axis (as behind the cells). So those pixels are moved and only the part that the move
+// uncovers is painted, with the scrollbar's strip, whose thumb moves, and the margins before and
+// after the cells along the axis, into which only the cells in view reach. The view follows the
+// offset at once, so that cells invalidated before the next paint are found where their pixels now
+// are.
 void QorSmoothGrid::showScrollPos()
 {
     updateItemPos();
@@ -333,11 +341,9 @@ void QorSmoothGrid::showScrollPos()
     if (shift.x != 0 || shift.y != 0) scrollWindow(shift.x, shift.y, moving);
     Rect client;
     getClientRect(client);
-    Rect nearMargin = client;
-    axis().acrossEnd(nearMargin) = axis().acrossStart(moving);
     Region changing(client);
     changing.subtract(moving);
-    changing.subtract(nearMargin);
+    if (m_scrollBarWidth > 0) changing.add(scrollBarStrip());
     for (const Rect& part : changing.rects()) invalidateRect(&part);
 }
 
@@ -597,10 +603,8 @@ void QorSmoothGrid::drawPlainScrollBar(DC& dc)
     const int page = a.along(pageSize());
     const int content = a.along(contentSize());
     if (page >= content) return;
-    Rect strip;
-    getClientRect(strip);
+    const Rect strip = scrollBarStrip();
     const int span = a.length(strip);
-    a.acrossStart(strip) = a.acrossEnd(strip) - m_scrollBarWidth;
     dc.fillRect(strip, m_trackColor);
 
     const int thumbLength = span * page / content;

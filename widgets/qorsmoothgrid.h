@@ -211,9 +211,11 @@ private:
     void jumpToTarget();
     // The offsets changed: what stays in view moves on the screen, the rest is repainted.
     void showScrollPos();
-    // The part of the client area whose pixels move with the offset: the cells' area without the
-    // scrollbar's strip.
+    // The part of the client area whose pixels move with the offset: its whole width across the
+    // axis, the cells' span along it.
     Rect movingArea() const;
+    // The scrollbar's place: the client area's far end across the axis, m_scrollBarWidth wide.
+    Rect scrollBarStrip() const;
     void moveSelectionTo(int index);
     bool keyStep(int key, int& step) const;
     int wrapIndex(int index, int count) const;

@@ -40,6 +40,7 @@ public:
     int& acrossStart(Rect& rect) const { return m_horizontal ? rect.top : rect.left; }
     int& acrossEnd(Rect& rect) const { return m_horizontal ? rect.bottom : rect.right; }
     int start(const Rect& rect) const { return m_horizontal ? rect.left : rect.top; }
+    int end(const Rect& rect) const { return m_horizontal ? rect.right : rect.bottom; }
     int acrossStart(const Rect& rect) const { return m_horizontal ? rect.top : rect.left; }
 
     // Moves the rectangle by `distance` along the axis.
