@@ -1,5 +1,9 @@
 // An RGB565 picture, optionally with an 8-bit alpha plane (PNG transparency). The screen, off-screen
 // drawing surfaces, loaded images and cursor pictures are all Bitmaps.
+//
+// Each row is reached through a table of where it lies, so that whole rows move by changing the
+// table (scrollRows) and not their pixels: a row's pixels are contiguous, but two rows need not
+// adjoin in memory.
 #pragma once
 
 #include "lumo/color.h"
@@ -18,22 +22,27 @@ public:
     Rect rect() const { return Rect(0, 0, m_width, m_height); }
     bool isEmpty() const { return m_width == 0; }
 
-    Color* row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
-    const Color* row(int y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    Color* row(int y) { return m_pixels.data() + m_rowStart[y]; }
+    const Color* row(int y) const { return m_pixels.data() + m_rowStart[y]; }
     Color pixel(int x, int y) const { return row(y)[x]; }
     void setPixel(int x, int y, Color c) { row(y)[x] = c; }
 
     bool hasAlpha() const { return !m_alpha.empty(); }
     // Adds an alpha plane, fully opaque, when there is none.
     void enableAlpha();
-    uint8_t* alphaRow(int y) { return m_alpha.data() + static_cast<size_t>(y) * m_width; }
-    const uint8_t* alphaRow(int y) const { return m_alpha.data() + static_cast<size_t>(y) * m_width; }
+    uint8_t* alphaRow(int y) { return m_alpha.data() + m_rowStart[y]; }
+    const uint8_t* alphaRow(int y) const { return m_alpha.data() + m_rowStart[y]; }
 
     void fill(const Rect& area, Color c);
+    // Moves rows top to bottom - 1 by dy rows, each whole (its alpha with it): row y takes what row
+    // y - dy held, and the rows that nothing moves onto keep their pixels. The pixels of the rows
+    // that move stay where they are in memory; only those that keep theirs are copied.
+    void scrollRows(int top, int bottom, int dy);
 
 private:
     int m_width;
     int m_height;
     std::vector<Color> m_pixels;
+    std::vector<size_t> m_rowStart;  // of each row, in pixels from the first
     std::vector<uint8_t> m_alpha;
 };

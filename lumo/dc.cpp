@@ -279,6 +279,9 @@ bool DC::drawInkedLine(const text::Line& line, const Rect& area, int penX, int b
 void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int length)
 {
     if (!textUtf8 || rect.isEmpty()) return;
+    // Text is clipped to its rectangle: one wholly outside the region draws nothing.
+    const Rect bounds = toScreen(rect);
+    if (m_clip.contains(bounds) == Region::None) return;
     const char* end = textUtf8 + (length < 0 ? std::strlen(textUtf8) : static_cast<size_t>(length));
     bool wrap = align & (DT_WRAP | DT_WORDBREAK);
     std::vector<text::Line> lines = text::layout(*m_font, textUtf8, end, rect.width(), wrap);
@@ -291,7 +294,6 @@ void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int le
     else if (align & DT_VCENTER)
         y = rect.top + (rect.height() - blockHeight) / 2;
 
-    Rect bounds = toScreen(rect);
     for (const text::Line& line : lines) {
         int x = rect.left;
         if (align & DT_RIGHT)
@@ -316,7 +318,7 @@ void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int le
         Rect visible = area;
         visible.offset(penX, baseline);
         visible = visible.intersect(bounds);
-        if (visible.isEmpty()) continue;
+        if (m_clip.contains(visible) == Region::None) continue;
         // The fills held under the line are written once for all of it; one held under all of it
         // is the plain background it lies on.
         const std::optional<Color> background = heldFillUnder(visible);

@@ -37,6 +37,12 @@ void Screen::moveArea(const Rect& area, int dx, int dy)
     to.offset(dx, dy);
     to = to.intersect(inside);
     if (to.isEmpty()) return;
+    markChanged(to);
+    // Whole rows move in the frame's table of rows, their pixels left where they are.
+    if (dx == 0 && inside.left == 0 && inside.right == m_frame.width()) {
+        m_frame.scrollRows(inside.top, inside.bottom, dy);
+        return;
+    }
     // Rows in the order that reads each source row before it is written over.
     const size_t bytes = static_cast<size_t>(to.width()) * sizeof(Color);
     if (dy > 0) {
@@ -44,7 +50,6 @@ void Screen::moveArea(const Rect& area, int dx, int dy)
     } else {
         for (int y = to.top; y < to.bottom; ++y) std::memmove(m_frame.row(y) + to.left, m_frame.row(y - dy) + to.left - dx, bytes);
     }
-    markChanged(to);
 }
 
 Rect Screen::cursorRect() const

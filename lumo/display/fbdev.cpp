@@ -161,10 +161,16 @@ void FbdevDisplay::flush(const Bitmap& frame, const Rect& area)
     const unsigned bytesPerPixel = m_format.bytesPerPixel();
     uint8_t* const first = m_memory + static_cast<size_t>(r.top + m_var.yoffset) * m_fix.line_length +
                      static_cast<size_t>(r.left + m_var.xoffset) * bytesPerPixel;
-    // Whole lines of the frame onto whole lines of the memory, pixel for pixel: one copy.
+    // Whole lines of the frame onto whole lines of the memory, pixel for pixel: one copy for each
+    // run of the frame's rows that adjoin in its memory.
     const size_t lineBytes = static_cast<size_t>(r.width()) * sizeof(Color);
     if (m_plain565 && r.width() == frame.width() && lineBytes == m_fix.line_length) {
-        std::memcpy(first, frame.row(r.top), lineBytes * r.height());
+        for (int y = r.top; y < r.bottom;) {
+            int run = 1;
+            while (y + run < r.bottom && frame.row(y + run) == frame.row(y + run - 1) + frame.width()) ++run;
+            std::memcpy(first + static_cast<size_t>(y - r.top) * lineBytes, frame.row(y), lineBytes * run);
+            y += run;
+        }
         return;
     }
     for (int y = r.top; y < r.bottom; ++y) {

@@ -464,3 +464,42 @@ TEST_F(DrawTest, ALineDrawnAgainHasThePixelsOfOneDrawnGlyphByGlyph)
         for (size_t i = 0; i < kept; ++i) draw(cases[i], false);
     }
 }
+
+// Rows moved in a bitmap's table of rows: every row shows what a copy of its source row would, its
+// alpha with it, the rows that nothing moves onto keep theirs, and a copy of the bitmap is the same
+// picture, by themselves afterwards.
+TEST(BitmapRows, ScrollingRowsShowsWhatCopyingThemWould)
+{
+    constexpr int kWidth = 5, kHeight = 12;
+    auto original = [](int x, int y) { return static_cast<Color>(y * 16 + x); };
+    struct Case {
+        int top, bottom, dy;
+    };
+    for (const Case& c : {Case{0, 12, 1}, Case{0, 12, -1}, Case{2, 9, 3}, Case{2, 9, -3}, Case{2, 9, 4}, Case{2, 9, -4},
+                          Case{0, 12, 11}, Case{0, 12, -11}, Case{0, 12, 12}, Case{3, 7, 0}, Case{-2, 20, 5}}) {
+        SCOPED_TRACE("rows " + std::to_string(c.top) + " to " + std::to_string(c.bottom) + " by " + std::to_string(c.dy));
+        Bitmap bitmap(kWidth, kHeight);
+        bitmap.enableAlpha();
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                bitmap.setPixel(x, y, original(x, y));
+                bitmap.alphaRow(y)[x] = static_cast<uint8_t>(y);
+            }
+        // Twice: the second scroll starts from rows that no longer adjoin.
+        bitmap.scrollRows(c.top, c.bottom, c.dy);
+        bitmap.scrollRows(c.top, c.bottom, c.dy);
+        const int top = std::max(c.top, 0), bottom = std::min(c.bottom, kHeight);
+        auto sourceRow = [&](int y) {
+            for (int pass = 0; pass < 2; ++pass)
+                if (y >= top && y < bottom && y - c.dy >= top && y - c.dy < bottom) y -= c.dy;
+            return y;
+        };
+        const Bitmap copy = bitmap;
+        bitmap.fill(bitmap.rect(), 0);  // the copy's pixels are its own
+        for (int y = 0; y < kHeight; ++y) {
+            const int from = sourceRow(y);
+            for (int x = 0; x < kWidth; ++x) ASSERT_EQ(copy.pixel(x, y), original(x, from)) << x << ", " << y;
+            ASSERT_EQ(copy.alphaRow(y)[kWidth - 1], from) << "row " << y;
+        }
+    }
+}

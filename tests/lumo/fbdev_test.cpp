@@ -96,6 +96,23 @@ TEST_F(FbdevTest, SixteenBitsWithTightLinesGetWholeLinesOfTheChangedArea)
     EXPECT_EQ(fb->pixel(1, 5), 0x105u);
 }
 
+// Rows moved in the frame's table lie apart in its memory: each reaches the line it shows.
+TEST_F(FbdevTest, TightLinesGetTheRowsOfAScrolledFrameInTheirPlaces)
+{
+    auto fb = plug(100, 50, 16);
+    auto display = open();
+    ASSERT_TRUE(display);
+    Bitmap frame(100, 50);
+    for (int y = 0; y < 50; ++y) frame.fill(Rect(0, y, 100, y + 1), static_cast<Color>(0x100 + y));
+    frame.scrollRows(10, 40, -7);
+    display->flush(frame, frame.rect());
+    for (int y = 0; y < 50; ++y) {
+        const int shows = y >= 10 && y < 33 ? y + 7 : y;
+        ASSERT_EQ(fb->pixel(0, y), 0x100u + shows) << "line " << y;
+        ASSERT_EQ(fb->pixel(99, y), 0x100u + shows) << "line " << y;
+    }
+}
+
 TEST_F(FbdevTest, ThirtyTwoBitsConvertEachChannel)
 {
     auto fb = plug(64, 32, 32, 64 * 4 + 64);
