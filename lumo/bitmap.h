@@ -2,7 +2,7 @@
 // drawing surfaces, loaded images and cursor pictures are all Bitmaps.
 //
 // Each row is reached through a table of where it lies, so that whole rows move by changing the
-// table (scrollRows) and not their pixels: a row's pixels are contiguous, but two rows need not
+// table (rotateRows) and not their pixels: a row's pixels are contiguous, but two rows need not
 // adjoin in memory.
 #pragma once
 
@@ -34,10 +34,10 @@ public:
     const uint8_t* alphaRow(int y) const { return m_alpha.data() + m_rowStart[y]; }
 
     void fill(const Rect& area, Color c);
-    // Moves rows top to bottom - 1 by dy rows, each whole (its alpha with it): row y takes what row
-    // y - dy held, and the rows that nothing moves onto keep their pixels. The pixels of the rows
-    // that move stay where they are in memory; only those that keep theirs are copied.
-    void scrollRows(int top, int bottom, int dy);
+    // Rotates rows top to bottom - 1 by dy rows, each whole (its alpha with it): row y takes what
+    // row y - dy held, and the rows that leave at one end come back at the other. The pixels stay
+    // where they are in memory; only the table changes.
+    void rotateRows(int top, int bottom, int dy);
 
 private:
     int m_width;

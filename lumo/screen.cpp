@@ -40,7 +40,7 @@ void Screen::moveArea(const Rect& area, int dx, int dy)
     markChanged(to);
     // Whole rows move in the frame's table of rows, their pixels left where they are.
     if (dx == 0 && inside.left == 0 && inside.right == m_frame.width()) {
-        m_frame.scrollRows(inside.top, inside.bottom, dy);
+        m_frame.rotateRows(inside.top, inside.bottom, dy);
         return;
     }
     // Rows in the order that reads each source row before it is written over.

@@ -37,8 +37,9 @@ public:
 
     // Pixels of the frame in `area` changed and must reach the display.
     void markChanged(const Rect& area);
-    // Moves the pixels inside `area` by (dx, dy): those that would leave the area are dropped, and
-    // the part that nothing moves onto keeps its pixels.
+    // Moves the pixels inside `area` by (dx, dy): those that would leave the area are dropped. The
+    // part that nothing moves onto is left with pixels of the area that it is to be repainted over
+    // (a move of the frame's whole width rotates its rows, see Bitmap::rotateRows).
     void moveArea(const Rect& area, int dx, int dy);
     bool hasChanges() const { return !m_changed.isEmpty(); }
     // Shows the changed area, with the cursor on top: each changed rectangle is written, then the

@@ -465,18 +465,17 @@ TEST_F(DrawTest, ALineDrawnAgainHasThePixelsOfOneDrawnGlyphByGlyph)
     }
 }
 
-// Rows moved in a bitmap's table of rows: every row shows what a copy of its source row would, its
-// alpha with it, the rows that nothing moves onto keep theirs, and a copy of the bitmap is the same
-// picture, by themselves afterwards.
-TEST(BitmapRows, ScrollingRowsShowsWhatCopyingThemWould)
+// Rows rotated in a bitmap's table of rows: every row shows the one it took the place of, its
+// alpha with it, and a copy of the bitmap is the same picture, by itself afterwards.
+TEST(BitmapRows, RotatingRowsShowsEachRowWhereItWent)
 {
     constexpr int kWidth = 5, kHeight = 12;
     auto original = [](int x, int y) { return static_cast<Color>(y * 16 + x); };
     struct Case {
         int top, bottom, dy;
     };
-    for (const Case& c : {Case{0, 12, 1}, Case{0, 12, -1}, Case{2, 9, 3}, Case{2, 9, -3}, Case{2, 9, 4}, Case{2, 9, -4},
-                          Case{0, 12, 11}, Case{0, 12, -11}, Case{0, 12, 12}, Case{3, 7, 0}, Case{-2, 20, 5}}) {
+    for (const Case& c : {Case{0, 12, 1}, Case{0, 12, -1}, Case{2, 9, 3}, Case{2, 9, -3}, Case{0, 12, 11},
+                          Case{0, 12, -13}, Case{0, 12, 12}, Case{3, 7, 0}, Case{-2, 20, 5}, Case{6, 6, 2}}) {
         SCOPED_TRACE("rows " + std::to_string(c.top) + " to " + std::to_string(c.bottom) + " by " + std::to_string(c.dy));
         Bitmap bitmap(kWidth, kHeight);
         bitmap.enableAlpha();
@@ -485,14 +484,14 @@ TEST(BitmapRows, ScrollingRowsShowsWhatCopyingThemWould)
                 bitmap.setPixel(x, y, original(x, y));
                 bitmap.alphaRow(y)[x] = static_cast<uint8_t>(y);
             }
-        // Twice: the second scroll starts from rows that no longer adjoin.
-        bitmap.scrollRows(c.top, c.bottom, c.dy);
-        bitmap.scrollRows(c.top, c.bottom, c.dy);
-        const int top = std::max(c.top, 0), bottom = std::min(c.bottom, kHeight);
+        // Twice: the second rotation starts from rows that no longer adjoin.
+        bitmap.rotateRows(c.top, c.bottom, c.dy);
+        bitmap.rotateRows(c.top, c.bottom, c.dy);
+        const int top = std::max(c.top, 0), bottom = std::min(c.bottom, kHeight), count = bottom - top;
         auto sourceRow = [&](int y) {
-            for (int pass = 0; pass < 2; ++pass)
-                if (y >= top && y < bottom && y - c.dy >= top && y - c.dy < bottom) y -= c.dy;
-            return y;
+            if (y < top || y >= bottom) return y;
+            const int shift = ((2 * c.dy) % count + count) % count;
+            return top + ((y - top - shift) % count + count) % count;
         };
         const Bitmap copy = bitmap;
         bitmap.fill(bitmap.rect(), 0);  // the copy's pixels are its own

@@ -104,10 +104,10 @@ TEST_F(FbdevTest, TightLinesGetTheRowsOfAScrolledFrameInTheirPlaces)
     ASSERT_TRUE(display);
     Bitmap frame(100, 50);
     for (int y = 0; y < 50; ++y) frame.fill(Rect(0, y, 100, y + 1), static_cast<Color>(0x100 + y));
-    frame.scrollRows(10, 40, -7);
+    frame.rotateRows(10, 40, -7);
     display->flush(frame, frame.rect());
     for (int y = 0; y < 50; ++y) {
-        const int shows = y >= 10 && y < 33 ? y + 7 : y;
+        const int shows = y >= 10 && y < 40 ? 10 + (y - 10 + 7) % 30 : y;
         ASSERT_EQ(fb->pixel(0, y), 0x100u + shows) << "line " << y;
         ASSERT_EQ(fb->pixel(99, y), 0x100u + shows) << "line " << y;
     }
