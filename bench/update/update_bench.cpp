@@ -3,7 +3,8 @@
 // flushed through the framebuffer backend, every new log line scrolling the list to itself.
 //
 // DatagramToScreen: one log line, from its send until the loop is idle with the line painted and
-// flushed, the list already long; also in frame copies. LogLineBurst: a burst of log lines sent as fast as the socket takes them;
+// flushed, the list already long; also in frame copies. DatagramPath: the same for a datagram that
+// changes nothing on the screen. LogLineBurst: a burst of log lines sent as fast as the socket takes them;
 // reports the lines per second, the longest single loop step (how long the screen is stuck at
 // worst), the lines' own bytes (UTF-8 and NUL) and what the burst adds to the heap and to the
 // resident memory, per line. LogLineBurstGrowth: a burst of 100 000 lines against one of 10 000
@@ -128,6 +129,20 @@ void DatagramToScreen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(DatagramToScreen)->Unit(benchmark::kMicrosecond);
+
+// The way of every datagram alone, from its send until the loop is idle: one of a type the screen
+// has no use for, so that nothing is drawn. What a log line costs beyond it is the screen's.
+void DatagramPath(benchmark::State& state)
+{
+    UpdateScreen screen;
+    const std::string ignored = "9@-";
+    bench::runInFrameCopies(state, [&] {
+        send(screen.sender(), ignored.data(), ignored.size(), 0);
+        screen.app().runUntilIdle();
+    });
+    if (screen.wnd().getItemCount() != 0) state.SkipWithError("the datagram was taken for a line");
+}
+BENCHMARK(DatagramPath)->Unit(benchmark::kMicrosecond);
 
 // What one burst of `burst` log lines did.
 struct BurstFigures {

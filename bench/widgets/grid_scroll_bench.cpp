@@ -13,6 +13,7 @@
 #include "lumo/font.h"
 #include "lumo/guiapp.h"
 #include "lumo/guirt.h"
+#include "lumo/screen.h"
 #include "widgets/listscreen.h"
 #include "widgets/qorsmoothgrid.h"
 #include "widgets/unreadstylebits.h"
@@ -113,5 +114,18 @@ void BM_ListAreaFill(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ListAreaFill);
+
+// The list's area written to the framebuffer, as every tick that moves the list writes it: the
+// part of a tick that no drawing saves.
+void BM_ListAreaFlush(benchmark::State& state)
+{
+    bench::FbdevRuntime<> runtime;
+    Screen& screen = runtime.rt().screen();
+    bench::runInFrameCopies(state, [&] {
+        screen.markChanged(Rect(0, 80, kScreenWidth, 390));
+        screen.flush();
+    });
+}
+BENCHMARK(BM_ListAreaFlush);
 
 }  // namespace
