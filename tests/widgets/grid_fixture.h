@@ -119,12 +119,15 @@ protected:
     {
         makeGridWith(new RecordingSupplier(count), style, rows, cols);
     }
-    // The same with a supplier of the test's own, which the grid owns.
-    void makeGridWith(RecordingSupplier* own, unsigned style = kWindowsStyle, int rows = 5, int cols = 1)
+    // The same with a supplier of the test's own, which the grid owns; `screenWide`: the grid
+    // spans the screen's width from its left edge, the work region in the same place of its client.
+    void makeGridWith(RecordingSupplier* own, unsigned style = kWindowsStyle, int rows = 5, int cols = 1,
+                      bool screenWide = false)
     {
         grid = new QorSmoothGrid;
         supplier = own;
-        ASSERT_EQ(grid->create(host, Rect(kLeft, kTop, kLeft + kWidth, kTop + kHeight), style), 0);
+        const Rect place = screenWide ? Rect(0, kTop, 800, kTop + kHeight) : Rect(kLeft, kTop, kLeft + kWidth, kTop + kHeight);
+        ASSERT_EQ(grid->create(host, place, style), 0);
         grid->setSupplier(supplier, true);
         grid->setRowCol(rows, cols);
         grid->setWorkRegion(Rect(10, 5, 310, 208));

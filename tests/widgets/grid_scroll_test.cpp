@@ -63,9 +63,9 @@ std::string firstDifference(const Bitmap& a, const Bitmap& b)
 
 class GridScrollTest : public GridTest {
 protected:
-    void makePatternGrid(int count, unsigned style, int rows, int cols)
+    void makePatternGrid(int count, unsigned style, int rows, int cols, bool screenWide = false)
     {
-        makeGridWith(new PatternSupplier(count), style, rows, cols);
+        makeGridWith(new PatternSupplier(count), style, rows, cols, screenWide);
         grid->setScrollBarWidth(8);
         gui.settle();
     }
@@ -114,12 +114,15 @@ TEST_F(GridScrollTest, SlidesAndDragsShowWhatAFullRepaintShows)
         const char* name;
         unsigned style;
         int rows, cols;
+        bool screenWide;  // its rows are moved as the frame's whole rows
     };
-    for (const Case& c : {Case{"vertical", kWindowsStyle, 5, 1}, Case{"vertical, two columns", kWindowsStyle, 5, 2},
-                          Case{"horizontal", kWindowsStyle | SGS_HORIZONTAL, 2, 3},
-                          Case{"opaque", kWindowsStyle & ~WS_TRANSPARENT, 5, 1}}) {
+    for (const Case& c : {Case{"vertical", kWindowsStyle, 5, 1, false}, Case{"vertical, two columns", kWindowsStyle, 5, 2, false},
+                          Case{"horizontal", kWindowsStyle | SGS_HORIZONTAL, 2, 3, false},
+                          Case{"opaque", kWindowsStyle & ~WS_TRANSPARENT, 5, 1, false},
+                          Case{"as wide as the screen", kWindowsStyle, 5, 1, true},
+                          Case{"horizontal, as wide as the screen", kWindowsStyle | SGS_HORIZONTAL, 2, 3, true}}) {
         SCOPED_TRACE(c.name);
-        makePatternGrid(40, c.style, c.rows, c.cols);
+        makePatternGrid(40, c.style, c.rows, c.cols, c.screenWide);
         const bool horizontal = c.style & SGS_HORIZONTAL;
         grid->slideTo(39, false, false);
         tickUntilSettled();
