@@ -67,8 +67,9 @@ TEST_F(FbdevTest, SixteenBitsWithLongLinesGetOnlyTheChangedArea)
     EXPECT_EQ(fb->pixel(99, 49), 0x1234u);
 }
 
-// Lines of the memory exactly as long as the frame's: whole lines go across in one copy, which must
-// still start and end at the changed area's first and last line, at either edge of the screen.
+// Lines of the memory exactly as long as the frame's: whole lines go across in one copy for each run
+// of the frame's rows that adjoin, which must still start and end at the changed area's first and
+// last line, at either edge of the screen.
 TEST_F(FbdevTest, SixteenBitsWithTightLinesGetWholeLinesOfTheChangedArea)
 {
     auto fb = plug(100, 50, 16);
@@ -94,16 +95,8 @@ TEST_F(FbdevTest, SixteenBitsWithTightLinesGetWholeLinesOfTheChangedArea)
     EXPECT_EQ(fb->touchedBytes(), 100u * 11 * 2 + 99 * 2);
     EXPECT_EQ(fb->pixel(0, 5), untouched);
     EXPECT_EQ(fb->pixel(1, 5), 0x105u);
-}
 
-// Rows moved in the frame's table lie apart in its memory: each reaches the line it shows.
-TEST_F(FbdevTest, TightLinesGetTheRowsOfAScrolledFrameInTheirPlaces)
-{
-    auto fb = plug(100, 50, 16);
-    auto display = open();
-    ASSERT_TRUE(display);
-    Bitmap frame(100, 50);
-    for (int y = 0; y < 50; ++y) frame.fill(Rect(0, y, 100, y + 1), static_cast<Color>(0x100 + y));
+    // Rows rotated in the frame's table lie apart in its memory: each reaches the line it shows.
     frame.rotateRows(10, 40, -7);
     display->flush(frame, frame.rect());
     for (int y = 0; y < 50; ++y) {
