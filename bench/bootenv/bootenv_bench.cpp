@@ -10,6 +10,7 @@
 // (default /tmp), so the file system measured is the one that holds it.
 #include "envstore/envblock.h"
 
+#include "process.h"
 #include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -21,13 +22,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
-#include <spawn.h>
+#include <map>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -93,41 +91,18 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the program to its end, its output (both streams) into `output` through a pipe, so that no
-// file system but the copies' takes part; its wall time, or a negative one when it could not start
-// or did not end with status 0.
-double runProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+// Runs the program to its end (the tests' testsupport::Process), its output (both streams) into
+// `output` through a pipe, so that no file system but the copies' takes part; its wall time, or a
+// negative one when it could not start or did not end with status 0.
+double runProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
                   std::string& output)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
-    envp.push_back(nullptr);
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    output.clear();
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;)
-        if (n > 0) output.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
+    testsupport::Process process(args[0], std::vector<std::string>(args.begin() + 1, args.end()), environment);
+    const int status = process.wait(std::chrono::seconds(60));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    output = process.output();
+    return status == 0 ? seconds : -1;
 }
 
 double median(std::vector<double> values)
@@ -148,7 +123,7 @@ void runInTurn(benchmark::State& state, Command command, const std::vector<std::
         state.SkipWithError("cannot make the device root under $TMPDIR");
         return;
     }
-    const std::vector<std::string> ourEnvironment = {"KIOSKER_ROOT=" + flash.root()};
+    const std::map<std::string, std::string> ourEnvironment = {{"KIOSKER_ROOT", flash.root()}};
     std::vector<std::string> theirArgs = theirs;
     theirArgs.insert(theirArgs.begin() + 1, {"-c", flash.config()});
     std::string ourOutput;

@@ -1,6 +1,7 @@
-// Runs a program of ours for a whole-program test: its own environment and working directory, its
-// standard output and error collected, time limits on every wait, and the end of the process by its
-// pid, signalled by the test.
+// Runs a program of ours for a whole-program test or a benchmark: its own environment and working
+// directory, its standard output and error collected, time limits on every wait, and the end of the
+// process by its pid, signalled by the test. Started with posix_spawn (no copy of the caller), and
+// its end waited for in poll(), so that a benchmark can time a short process from start to end.
 #pragma once
 
 #include <chrono>
@@ -24,7 +25,8 @@ public:
     pid_t pid() const { return m_pid; }
     // Waits until the output holds `text`; false after the time limit.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
-    // Waits for the end; the exit status, 128 + signal when killed, -1 after the time limit.
+    // Waits for the end; the exit status, 128 + signal when killed, 127 when it could not be started
+    // (no such program or working directory), -1 after the time limit.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool running();
     void signal(int sig);
@@ -36,6 +38,8 @@ private:
 
     pid_t m_pid = -1;
     int m_outFd = -1;
+    bool m_outClosed = false;  // every writer of the output has closed it
+    int m_endFd = -1;          // readable once the process has ended (a pidfd), -1 if none
     int m_status = -1;
     std::string m_output;
 };
