@@ -2,10 +2,10 @@
 
 #include "testfun/devfile.h"
 #include "testfun/network_texts.h"
+#include "lumo/clock.h"
 #include "platform/shellcmd.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +14,6 @@
 #include <net/if.h>
 #include <string_view>
 #include <sys/socket.h>
-#include <thread>
 
 namespace {
 
@@ -74,14 +73,14 @@ bool cableLink() { return cableLinkState() == LinkState::Up; }
 
 bool cableLinkWithin(int limitMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    Clock& clock = lumo::clock();
+    const int64_t deadline = clock.monotonicMs() + limitMs;
     for (;;) {
         const LinkState state = cableLinkState();
         if (state != LinkState::Down) return state == LinkState::Up;
-        const auto now = Clock::now();
-        if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(kLinkPollMs), deadline - now));
+        const int64_t left = deadline - clock.monotonicMs();
+        if (left <= 0) return false;
+        clock.sleepMs(static_cast<int>(std::min<int64_t>(kLinkPollMs, left)));
     }
 }
 

@@ -30,8 +30,8 @@ bool cableLink();
 // Bringing the interface up starts the PHY's auto-negotiation, which takes a while (qemu's e1000
 // about half a second, a gigabit PHY up to three), and its link bit stays low until read after
 // the link came: the Ethernet test asks again every kLinkPollMs while the PHY says "no link", for
-// at most kLinkSettleMs, before it calls the cable missing. No PHY, or a refused request, is an
-// answer at once.
+// at most kLinkSettleMs on the layer's clock (lumo/clock.h), before it calls the cable missing. No
+// PHY, or a refused request, is an answer at once.
 constexpr int kLinkSettleMs = 3000;
 constexpr int kLinkPollMs = 100;
 bool cableLinkWithin(int limitMs);

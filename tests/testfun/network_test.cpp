@@ -1,5 +1,6 @@
 #include "device_root.h"
 #include "fake_mii.h"
+#include "gui_harness.h"
 #include "standin_tools.h"
 #include "stdout_capture.h"
 
@@ -66,7 +67,8 @@ TEST(MiiLinkUp, ReadsTheLinkBitUnlessNoPhyAnswered)
 
 class NetworkTest : public DeviceRoot {
 protected:
-    NetworkTest() { std::filesystem::create_directories(root.file("data")); }
+    NetworkTest() : m_previousClock(lumo::setClock(&clock)) { std::filesystem::create_directories(root.file("data")); }
+    ~NetworkTest() override { lumo::setClock(m_previousClock); }
 
     // Serves the Internet datagram socket of the MII requests with a PHY of this status.
     std::shared_ptr<FakeMiiPhy> phy(uint16_t basicStatus)
@@ -79,6 +81,10 @@ protected:
     testsupport::StandinTools tools;
     testsupport::TempDir work;
     testsupport::ScopedCwd cwd{work.path()};
+    testsupport::ManualClock clock;  // the waits for the link
+
+private:
+    Clock* m_previousClock;
 };
 
 TEST_F(NetworkTest, CableLinkAsksThePhyOfEth0)
@@ -163,24 +169,27 @@ TEST_F(NetworkTest, EthernetComesUpFindsTheCableAndNeedsARealAddress)
         log.lines.clear();
 
         TestNetWork ethernet("ethernet");
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t start = clock.monotonicMs();
         EXPECT_EQ(ethernet.execute(&log), c.code);
-        const auto took = std::chrono::steady_clock::now() - start;
+        const int64_t waited = clock.monotonicMs() - start;
         EXPECT_EQ(ethernet.getResult(), c.code);
         EXPECT_EQ(log.lines, c.log);
         EXPECT_EQ(tools.calls(), c.calls);
         EXPECT_EQ(!device->requests().empty(), c.probed);
         EXPECT_EQ(kernel.openCount(), 0);
-        // A PHY that says "no link" is asked again until the link settles or the time is over; one
-        // that does not answer is an answer at once (two requests: its address, its register).
+        // A PHY that says "no link" is asked again every kLinkPollMs until the link settles or the
+        // time is over; one that does not answer is an answer at once (two requests for each
+        // reading: its address, its register).
         if (c.status == FakeMiiPhy::kLinkDown) {
-            EXPECT_GE(took, std::chrono::milliseconds(kLinkSettleMs));
-            EXPECT_GT(device->requests().size(), 4u);
+            EXPECT_EQ(waited, kLinkSettleMs);
+            EXPECT_EQ(device->requests().size(), 2u * (kLinkSettleMs / kLinkPollMs + 1));
         }
         if (c.status == FakeMiiPhy::kNoPhy) {
+            EXPECT_EQ(waited, 0);
             EXPECT_EQ(device->requests().size(), 2u);
         }
         if (c.negotiatingReads) {
+            EXPECT_EQ(waited, c.negotiatingReads * kLinkPollMs);
             EXPECT_EQ(device->requests().size(), 2u * (c.negotiatingReads + 1));
         }
     }
