@@ -237,8 +237,7 @@ Size DC::getTextExtend(const char* text, int length)
 
 void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bounds)
 {
-    const Rect box(penX + glyph.left, baseline - glyph.top, penX + glyph.left + glyph.width,
-                   baseline - glyph.top + glyph.height);
+    const Rect box = glyph.boxAt(penX, baseline);
     forEachPart(box.intersect(bounds), [&](const Rect& r) {
         Rect boxOnSurface = box, part = r;
         boxOnSurface.offset(-m_surfaceOrigin.x, -m_surfaceOrigin.y);
@@ -250,18 +249,18 @@ void DC::drawGlyph(const Glyph& glyph, int penX, int baseline, const Rect& bound
 bool DC::drawInkedLine(const text::Line& line, const Rect& area, int penX, int baseline, const Rect& visible,
                        std::optional<Color> background)
 {
-    // Kept lines are inked over one plain background: every part to draw must be plain in it.
+    if (!m_surface) return true;  // nothing to draw on
+    // Kept lines are inked over one plain background: every part to draw must be plain in it. The
+    // caller saw to it that some part of `visible` lies inside the clip.
     const bool known = background.has_value();
-    bool plain = true, seen = known;
+    bool plain = true;
     forEachPart(visible, [&](const Rect& r) {
         for (int y = r.top; !known && plain && y < r.bottom; ++y) {
             const Color* row = m_surface->row(y - m_surfaceOrigin.y) + (r.left - m_surfaceOrigin.x);
             if (!background) background = row[0];
             plain = glyphink::isPlain(row, r.width(), *background);
         }
-        seen = true;
     });
-    if (!seen) return true;  // nothing of it inside the clip
     if (!plain) return false;
     static glyphink::InkedLines s_lines;
     const glyphink::InkedLine* inked = s_lines.find(*m_font, line.begin, line.end, area, m_textColor, *background);
@@ -305,16 +304,9 @@ void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int le
         y += lineHeight;
         // The union of the glyphs' boxes, relative to the pen's start on the baseline.
         Rect area;
-        int advance = 0;
-        for (const char* p = line.begin; p < line.end;) {
-            uint32_t cp = text::decodeUtf8(p, line.end);
-            if (cp == '\n' || cp == '\r') continue;
-            const Glyph* glyph = m_font->glyph(cp);
-            if (!glyph) return;  // no font to draw with
-            area |= Rect(advance + glyph->left, -glyph->top, advance + glyph->left + glyph->width,
-                         glyph->height - glyph->top);
-            advance += glyph->advance;
-        }
+        const bool drawable = text::forEachGlyph(*m_font, line.begin, line.end,
+                                                 [&](const Glyph& glyph, int advance) { area |= glyph.boxAt(advance, 0); });
+        if (!drawable) return;  // no font to draw with
         Rect visible = area;
         visible.offset(penX, baseline);
         visible = visible.intersect(bounds);
@@ -324,14 +316,8 @@ void DC::drawText(const Rect& rect, const char* textUtf8, unsigned align, int le
         const std::optional<Color> background = heldFillUnder(visible);
         writeHeldFillsUnder(visible);
         if (drawInkedLine(line, area, penX, baseline, visible, background)) continue;
-        advance = 0;
-        for (const char* p = line.begin; p < line.end;) {
-            uint32_t cp = text::decodeUtf8(p, line.end);
-            if (cp == '\n' || cp == '\r') continue;
-            const Glyph* glyph = m_font->glyph(cp);
-            drawGlyph(*glyph, penX + advance, baseline, bounds);
-            advance += glyph->advance;
-        }
+        text::forEachGlyph(*m_font, line.begin, line.end,
+                           [&](const Glyph& glyph, int advance) { drawGlyph(glyph, penX + advance, baseline, bounds); });
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lumo/color.h"
+#include "lumo/geometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,12 @@ struct Glyph {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> coverage;
+
+    // Where the mask lies with the pen at (penX, baseline).
+    Rect boxAt(int penX, int baseline) const
+    {
+        return Rect(penX + left, baseline - top, penX + left + width, baseline - top + height);
+    }
 
     // The mask inked in one colour over one plain background, row by row like the mask. A screen
     // draws the same text in the same few colours again and again: such a glyph is then copied

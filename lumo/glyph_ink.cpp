@@ -152,18 +152,11 @@ void InkedLines::inkLine(Entry& entry, Font& font)
     // The glyphs drawn one by one over the plain background, as they would be drawn on the screen.
     Bitmap& surface = entry.line.pixels;
     surface = Bitmap(area.width(), area.height(), entry.background);
-    int penX = -area.left;
-    const int baseline = -area.top;
-    for (const char* p = entry.text, *end = p + entry.length; p < end;) {
-        const uint32_t cp = text::decodeUtf8(p, end);
-        if (cp == '\n' || cp == '\r') continue;
-        const Glyph* glyph = font.glyph(cp);
-        const Rect box(penX + glyph->left, baseline - glyph->top, penX + glyph->left + glyph->width,
-                       baseline - glyph->top + glyph->height);
+    text::forEachGlyph(font, entry.text, entry.text + entry.length, [&](const Glyph& glyph, int advance) {
+        const Rect box = glyph.boxAt(advance - area.left, -area.top);
         const Rect part = box.intersect(surface.rect());
-        if (!part.isEmpty()) drawGlyph(surface, *glyph, box, part, entry.ink);
-        penX += glyph->advance;
-    }
+        if (!part.isEmpty()) drawGlyph(surface, glyph, box, part, entry.ink);
+    });
     entry.inked = true;
     m_pixels += pixels;
 }
