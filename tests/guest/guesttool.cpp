@@ -116,14 +116,28 @@ int send(const char* path, long delayMs)
 
 }  // namespace
 
+int guest::openFramebuffer(const char* node, int flags, fb_var_screeninfo& var, fb_fix_screeninfo& fix)
+{
+    const int fd = open(node, flags);
+    if (fd < 0) {
+        fail(node);
+        return -1;
+    }
+    const char* refused = ioctlRetry(fd, FBIOGET_VSCREENINFO, &var) < 0   ? "FBIOGET_VSCREENINFO"
+                          : ioctlRetry(fd, FBIOGET_FSCREENINFO, &fix) < 0 ? "FBIOGET_FSCREENINFO"
+                                                                           : nullptr;
+    if (!refused) return fd;
+    fail(refused);
+    close(fd);
+    return -1;
+}
+
 int guest::framebuffer(const char* node)
 {
-    int fd = open(node, O_RDWR);
-    if (fd < 0) return fail(node);
     fb_var_screeninfo var{};
     fb_fix_screeninfo fix{};
-    if (ioctlRetry(fd, FBIOGET_VSCREENINFO, &var) < 0) return fail("FBIOGET_VSCREENINFO");
-    if (ioctlRetry(fd, FBIOGET_FSCREENINFO, &fix) < 0) return fail("FBIOGET_FSCREENINFO");
+    const int fd = openFramebuffer(node, O_RDWR, var, fix);
+    if (fd < 0) return 1;
     const char* name = std::strrchr(node, '/');
     std::printf("%s id=%.16s %ux%u virtual=%ux%u offset=%u,%u bpp=%u line_length=%u smem_len=%u "
                 "red=%u/%u green=%u/%u blue=%u/%u transp=%u/%u\n",

@@ -1,6 +1,7 @@
 // What the parts of guesttool share: failure lines, pauses and retried requests.
 #pragma once
 
+#include <linux/fb.h>
 #include <string>
 
 namespace guest {
@@ -15,6 +16,10 @@ int ioctlRetry(int fd, unsigned long request, void* argument);
 
 // The event node (/dev/input/eventN) of the input device named `name`, or an empty text.
 std::string findEventNode(const char* name);
+
+// The framebuffer at `node` opened with `flags`, its screen information in `var` and `fix`; -1, the
+// failure printed and nothing left open, when it does not open or answer.
+int openFramebuffer(const char* node, int flags, fb_var_screeninfo& var, fb_fix_screeninfo& fix);
 
 // The framebuffer's geometry and pixel layout, printed as one line.
 int framebuffer(const char* node);

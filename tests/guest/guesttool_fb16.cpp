@@ -9,18 +9,18 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fb.h>
 #include <unistd.h>
 
 using guest::fail;
 using guest::ioctlRetry;
+using guest::openFramebuffer;
 
 int guest::framebuffer16(const char* node)
 {
-    int fd = open(node, O_RDWR);
-    if (fd < 0) return fail(node);
     fb_var_screeninfo var{};
-    if (ioctlRetry(fd, FBIOGET_VSCREENINFO, &var) < 0) return fail("FBIOGET_VSCREENINFO");
+    fb_fix_screeninfo fix{};
+    const int fd = openFramebuffer(node, O_RDWR, var, fix);
+    if (fd < 0) return 1;
     var.bits_per_pixel = 16;
     var.red = {11, 5, 0};
     var.green = {5, 6, 0};
@@ -34,12 +34,10 @@ int guest::framebuffer16(const char* node)
 
 int guest::grabFramebuffer(const char* node, const char* path)
 {
-    int fd = open(node, O_RDONLY);
-    if (fd < 0) return fail(node);
     fb_var_screeninfo var{};
     fb_fix_screeninfo fix{};
-    if (ioctlRetry(fd, FBIOGET_VSCREENINFO, &var) < 0) return fail("FBIOGET_VSCREENINFO");
-    if (ioctlRetry(fd, FBIOGET_FSCREENINFO, &fix) < 0) return fail("FBIOGET_FSCREENINFO");
+    const int fd = openFramebuffer(node, O_RDONLY, var, fix);
+    if (fd < 0) return 1;
     if (var.bits_per_pixel != 16) {
         std::printf("guesttool: %s has %u bits per pixel, not 16\n", node, var.bits_per_pixel);
         return 1;
