@@ -1,5 +1,6 @@
 // The camera test inside the quick test: while the operator is asked about the picture, its last
-// frame stays on the screen around the question's box, and the question's end takes it away.
+// frame stays on the screen around the question's box, stray taps or not, on 32- and 16-bit
+// framebuffers, and the question's end (an answer, or Escape) takes it away.
 #include "fake_flash_env.h"
 #include "fake_framebuffer.h"
 #include "fake_mem.h"
@@ -60,7 +61,7 @@ protected:
 TEST_F(CameraInQuickTest, TheLastFrameStaysAroundTheQuestionUntilItEnds)
 {
     const Rect picture(360, 40, 680, 280);
-    for (auto [bitsPerPixel, answered] : {std::pair{32, true}, {32, false}, {16, true}}) {
+    for (auto [bitsPerPixel, answered] : {std::pair{32, true}, {32, false}, {16, true}, {16, false}}) {
         SCOPED_TRACE(std::to_string(bitsPerPixel) + " bits, " + (answered ? "answered" : "closed without an answer"));
         plugFramebuffer(bitsPerPixel);
         openCamera();
@@ -68,7 +69,13 @@ TEST_F(CameraInQuickTest, TheLastFrameStaysAroundTheQuestionUntilItEnds)
         ASSERT_EQ(boxText(), "照相机: 请确定此功能是否OK?");
         const Rect boxRect = box()->windowRect();
         const Rect covered = boxRect.intersect(picture);
-        advance(1000);  // the log, the status line and the list repaint meanwhile
+        // The log, the status line and the list repaint meanwhile; a stray tap on the picture, and
+        // one on the list, change nothing while the question is up.
+        advance(500);
+        tap(Point{picture.left + 5, picture.bottom - 5});
+        tapRow(0);
+        advance(500);
+        EXPECT_EQ(boxText(), "照相机: 请确定此功能是否OK?");
         EXPECT_EQ(pictureShown(boxRect), std::make_pair(picture.width() * picture.height() - covered.width() * covered.height(), 0));
 
         if (answered)
