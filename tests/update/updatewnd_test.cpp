@@ -208,7 +208,8 @@ TEST_F(UpdateWndTest, LogLinesAreAddedAndTheListShowsTheLastOne)
 
 // Each new line moves the lines already shown up by a row and paints only the new one and what
 // changes with it; the display must show what a repaint of the whole window shows, also when the
-// operator taps the list, drags it, or presses keys between the lines.
+// operator taps the list, drags it, or presses keys between the lines, and when a line comes while
+// a finger holds the list.
 TEST_F(UpdateWndTest, EveryNewLineShowsWhatAFullRepaintShows)
 {
     open();
@@ -224,8 +225,22 @@ TEST_F(UpdateWndTest, EveryNewLineShowsWhatAFullRepaintShows)
                 }
     };
     for (int i = 0; i < 24; ++i) {
+        // A finger that holds the list and drags it while a line comes.
+        const bool held = i % 6 == 1;
+        if (held) {
+            gui.press(400, 150);
+            gui.drag(400, 190);
+        }
         // Lines of different lengths, the percentage and the information between some of them.
         report(1, 0, (std::string(i % 3 == 0 ? "复制文件 " : "") + "/usr/share/res/picture_" + std::to_string(i) + ".png").c_str());
+        if (held) {
+            gui.settle();
+            expectAsRepainted(i);
+            gui.drag(400, 230);
+            gui.release(400, 230);
+            gui.settle();
+            gui.advance(1000);
+        }
         if (i % 5 == 2) report(3, i * 4);
         if (i % 7 == 3) report(5, 0, ("正在写入第 " + std::to_string(i) + " 块").c_str());
         if (i % 6 == 4) {  // a stray operator: a tap on a row, a drag down the list, keys
