@@ -421,17 +421,22 @@ case_quicktest_mouse_plugged_in() {
   wait_for_lines $qt_log "[--I] mouse set UNKNOW " $((unknown + 1)) 60
 }
 
-# Taps (x, y) on the guest's touch screen until <log> shows the next item's run; $runs is then that
-# run's number. (On a busy machine the loop can see the press and the release too far apart for a
-# tap: tap again, at most three times.)
-tap_until_next_run() {  # <log> <x> <y>
-  runs=$(($(grep -c '^auto run ' "$1") + 1))
+# Taps (x, y) on the guest's touch screen until <file> holds <count> lines with <text>. (On a busy
+# machine the loop can see the press and the release too far apart for a tap: tap again, at most
+# three times.)
+tap_until() {  # <x> <y> <file> <text> <count>
   for try in 1 2 3; do
-    device tap "$2" "$3" || return 1
-    wait_for_lines "$1" "auto run $runs " 1 10 && return 0
+    device tap "$1" "$2" || return 1
+    wait_for_lines "$3" "$4" "$5" 10 && return 0
     sleep 2
   done
   return 1
+}
+
+# Taps (x, y) until <log> shows the next item's run; $runs is then that run's number.
+tap_until_next_run() {  # <log> <x> <y>
+  runs=$(($(grep -c '^auto run ' "$1") + 1))
+  tap_until "$2" "$3" "$1" "auto run $runs " 1
 }
 
 case_quicktest_ethernet_with_cable() {
@@ -945,14 +950,9 @@ expect_result() {  # <lines> <key> <attempt> <result> [log]
   case $line in *"\"log\":$5}") ;; *) echo "its log is not $5"; return 1;; esac
 }
 
-# Taps row <row> (0 the top one) until the record holds <lines> result lines. (On a busy machine
-# the loop can see the press and the release too far apart for a tap: tap again.)
+# Taps row <row> (0 the top one) until the record holds <lines> result lines.
 tap_row_until_result() {  # <row> <lines>
-  for try in 1 2 3; do
-    device tap 160 $((99 + 42 * $1)) || return 1
-    wait_for_lines $st_record '"event":"result"' "$2" 10 && return 0
-  done
-  return 1
+  tap_until 160 $((99 + 42 * $1)) $st_record '"event":"result"' "$2"
 }
 
 # The rows of the flash and the USB disk, and the verdict, on a screen dump <dump> of the host.
