@@ -1,6 +1,7 @@
 // The update screen: its layout, what each report changes, and its end.
 #include "gui_harness.h"
 #include "mirror_display.h"
+#include "pixels.h"
 #include "screen_layout.h"
 #include "stdout_capture.h"
 #include "temp_dir.h"
@@ -217,12 +218,7 @@ TEST_F(UpdateWndTest, EveryNewLineShowsWhatAFullRepaintShows)
         const Bitmap shown = display->shown();
         wnd->invalidateRect();
         gui.settle();
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                if (shown.pixel(x, y) != display->shown().pixel(x, y)) {
-                    ADD_FAILURE() << "after line " << line << ", first at (" << x << ", " << y << ")";
-                    return;
-                }
+        EXPECT_EQ(testsupport::firstDifference(shown, display->shown()), "") << "after line " << line;
     };
     for (int i = 0; i < 24; ++i) {
         // A finger that holds the list and drags it while a line comes.

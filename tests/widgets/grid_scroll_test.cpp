@@ -2,6 +2,7 @@
 // every tick, drag step, jump and key the display must show exactly what a full repaint at that
 // offset shows.
 #include "grid_fixture.h"
+#include "pixels.h"
 
 #include "lumo/desktop.h"
 #include "lumo/keys.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace gridtest;
+using testsupport::firstDifference;
 
 namespace {
 
@@ -50,16 +52,6 @@ public:
 };
 
 bool samePos(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-
-// Where two frames first differ, or "" when they are the same.
-std::string firstDifference(const Bitmap& a, const Bitmap& b)
-{
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    return "";
-}
 
 class GridScrollTest : public GridTest {
 protected:
