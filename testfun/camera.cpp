@@ -128,12 +128,14 @@ bool holdsFramePixels(const FbPixelFormat& pixels)
     return std::memcmp(stored, frame, kPixelBytes) == 0;
 }
 
-// The visible screen's size, its place in the framebuffer and its pixels. A framebuffer that the
-// display could not draw on either (another depth, lines shorter than the screen, colour fields
-// outside the pixel, a visible screen beyond the memory) is a failure.
-int readScreen()
+// Opens the framebuffer, which the picture is written to as a stream, and reads the visible
+// screen's size, its place in the framebuffer and its pixels. A framebuffer that the display could
+// not draw on either (another depth, lines shorter than the screen, colour fields outside the
+// pixel, a visible screen beyond the memory) is a failure.
+int openScreen()
 {
-    sysio::Fd fb(sysio::open(devroot::path(kFramebufferNode).c_str(), O_RDWR));
+    s_capture.framebuffer.reset(sysio::open(devroot::path(kFramebufferNode).c_str(), O_RDWR));
+    const sysio::Fd& fb = s_capture.framebuffer;
     fb_var_screeninfo var{};
     fb_fix_screeninfo fix{};
     if (!fb.valid() || sysio::ioctl(fb.get(), FBIOGET_VSCREENINFO, &var) != 0 ||
@@ -214,9 +216,7 @@ int init_mmap()
 
 int open_device()
 {
-    if (readScreen() != 0) return 1;
-    s_capture.framebuffer.reset(sysio::open(devroot::path(kFramebufferNode).c_str(), O_WRONLY));
-    if (!s_capture.framebuffer.valid()) return 1;
+    if (openScreen() != 0) return 1;
     if (openVideo() != 0 || setFormat() != 0 || allocatePicture() != 0) return 1;
     return init_mmap();
 }
